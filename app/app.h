@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+namespace kestrel {
+
+// The root of the app's screens.
+QWidget *createRootWidget();
+
+} // namespace kestrel

@@ -1,0 +1,55 @@
+#include "app/core/build_settings.h"
+
+#include "kestrel_build_settings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kestrel {
+
+namespace {
+
+const QJsonObject &settings()
+{
+    static const QJsonObject parsed = QJsonDocument::fromJson(QByteArray(generated::kBuildSettingsJson)).object();
+    return parsed;
+}
+
+} // namespace
+
+QString BuildSettings::text(const QString &key)
+{
+    return settings().value(key).toString().trimmed();
+}
+
+QString BuildSettings::supabaseUrl()
+{
+    return text(QStringLiteral("supabase_url"));
+}
+
+QString BuildSettings::supabaseAnonKey()
+{
+    return text(QStringLiteral("supabase_anon_key"));
+}
+
+QString BuildSettings::firebaseApiKey()
+{
+    return text(QStringLiteral("firebase_api_key"));
+}
+
+QString BuildSettings::firebaseProjectId()
+{
+    return text(QStringLiteral("firebase_project_id"));
+}
+
+QString BuildSettings::firebaseAuthEmulatorHost()
+{
+    return text(QStringLiteral("firebase_auth_emulator_host"));
+}
+
+bool BuildSettings::isBackendConfigured()
+{
+    return !supabaseUrl().isEmpty() && !supabaseAnonKey().isEmpty();
+}
+
+} // namespace kestrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel {
+
+// Settings compiled into the build. Keys are never logged.
+class BuildSettings {
+public:
+    static QString supabaseUrl();
+    static QString supabaseAnonKey();
+    static QString firebaseApiKey();
+    static QString firebaseProjectId();
+    static QString firebaseAuthEmulatorHost();
+
+    // The backend is configured when both its project URL and its anonymous key are set.
+    static bool isBackendConfigured();
+
+    // Reads one text setting; missing or not a text gives an empty text.
+    static QString text(const QString &key);
+};
+
+} // namespace kestrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrel::backend {
+
+// How kestrel_backend is started: where it listens, which database it serves, where its secret is.
+struct ServerOptions {
+    QHostAddress host = QHostAddress::LocalHost;
+    quint16 port = 54321;
+    QString databaseConnection;
+    QString jwtSecretFile;
+    QString storageDirectory;
+
+    // Parses the command line (program name first); on failure returns nothing and sets error.
+    static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);
+};
+
+} // namespace kestrel::backend

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# A stack for one test run: wiped and started fresh, stopped and wiped at the end.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+stack="$here/../../scripts/stack.sh"
+: "${KESTREL_RUN_DIR:?KESTREL_RUN_DIR must name the throw-away run folder}"
+
+case "${1:-}" in
+  start)
+    if [ -d "$KESTREL_RUN_DIR" ]; then
+      bash "$stack" stop || true
+      rm -rf "$KESTREL_RUN_DIR"
+    fi
+    exec bash "$stack" start ;;
+  stop)
+    bash "$stack" stop
+    rm -rf "$KESTREL_RUN_DIR" ;;
+  *)
+    echo "usage: $0 start|stop" >&2
+    exit 2 ;;
+esac
