@@ -1,24 +1,41 @@
 #include "backend/server/backend_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
+
+namespace {
+
+int fail(const QString &message, int code)
+{
+    std::fprintf(stderr, "kestrel_backend: %s\n", qPrintable(message));
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QString error;
     const auto options = kestrel::backend::ServerOptions::parse(application.arguments(), &error);
-    if (!options) {
-        std::fprintf(stderr, "kestrel_backend: %s\n", qPrintable(error));
-        return 2;
-    }
-    kestrel::backend::BackendServer server(*options);
+    if (!options)
+        return fail(error, 2);
+    if (options->databaseConnection.isEmpty())
+        return fail(QStringLiteral("--db is required"), 2);
+
+    QFile secretFile(options->jwtSecretFile);
+    if (options->jwtSecretFile.isEmpty() || !secretFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read the JWT secret file (--jwt-secret-file)"), 2);
+    const QByteArray secret = secretFile.readAll().trimmed();
+    if (secret.size() < 32)
+        return fail(QStringLiteral("the JWT secret must be at least 32 characters"), 2);
+
+    kestrel::backend::BackendServer server(*options, secret);
     const quint16 port = server.listen(&error);
-    if (port == 0) {
-        std::fprintf(stderr, "kestrel_backend: %s\n", qPrintable(error));
-        return 1;
-    }
+    if (port == 0)
+        return fail(error, 1);
     std::fprintf(stderr, "kestrel_backend: listening on %s:%u\n", qPrintable(options->host.toString()), port);
     return application.exec();
 }

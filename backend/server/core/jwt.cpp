@@ -1,0 +1,105 @@
+#include "backend/server/core/jwt.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+
+namespace kestrel::backend::jwt {
+
+namespace {
+
+constexpr qint64 kClockSkewSeconds = 30;
+
+constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QByteArray hmac(const QByteArray &data, const QByteArray &secret)
+{
+    return QMessageAuthenticationCode::hash(data, secret, QCryptographicHash::Sha256);
+}
+
+// Constant-time so the signature check does not leak how much of a guess was right.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+std::optional<QJsonObject> decodeObject(const QByteArray &part)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding |
+                                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+QByteArray sign(const QJsonObject &claims, const QByteArray &secret)
+{
+    const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(kBase64Url);
+    const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kBase64Url);
+    const QByteArray signingInput = header + '.' + payload;
+    return signingInput + '.' + hmac(signingInput, secret).toBase64(kBase64Url);
+}
+
+Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds)
+{
+    Verified result;
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty()) {
+        result.failure = Failure::Malformed;
+        return result;
+    }
+    const auto header = decodeObject(parts[0]);
+    const auto claims = decodeObject(parts[1]);
+    if (!header || !claims) {
+        result.failure = Failure::Malformed;
+        return result;
+    }
+    if (header->value(QStringLiteral("alg")).toString() != QLatin1String("HS256")) {
+        result.failure = Failure::BadAlgorithm;
+        return result;
+    }
+    const auto signature = QByteArray::fromBase64Encoding(parts[2], QByteArray::Base64UrlEncoding |
+                                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || secret.isEmpty() || !sameBytes(*signature, hmac(parts[0] + '.' + parts[1], secret))) {
+        result.failure = Failure::BadSignature;
+        return result;
+    }
+    const QJsonValue exp = claims->value(QStringLiteral("exp"));
+    if (!exp.isUndefined() && (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) + kClockSkewSeconds < nowSeconds)) {
+        result.failure = Failure::Expired;
+        return result;
+    }
+    const QJsonValue nbf = claims->value(QStringLiteral("nbf"));
+    if (nbf.isDouble() && static_cast<qint64>(nbf.toDouble()) - kClockSkewSeconds > nowSeconds) {
+        result.failure = Failure::NotYetValid;
+        return result;
+    }
+    result.claims = *claims;
+    return result;
+}
+
+QString describe(Failure failure)
+{
+    switch (failure) {
+    case Failure::None: return {};
+    case Failure::Malformed: return QStringLiteral("Expected 3 parts in JWT; got a malformed token");
+    case Failure::BadAlgorithm: return QStringLiteral("Wrong or insecure JWT algorithm");
+    case Failure::BadSignature: return QStringLiteral("JWSInvalidSignature");
+    case Failure::Expired: return QStringLiteral("JWT expired");
+    case Failure::NotYetValid: return QStringLiteral("JWT not yet valid");
+    }
+    return {};
+}
+
+} // namespace kestrel::backend::jwt

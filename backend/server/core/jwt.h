@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace kestrel::backend {
+
+// HS256 JSON Web Tokens, the kind the hosted service signs with its project secret.
+namespace jwt {
+
+enum class Failure { None, Malformed, BadAlgorithm, BadSignature, Expired, NotYetValid };
+
+struct Verified {
+    Failure failure = Failure::None;
+    QJsonObject claims;
+    bool ok() const { return failure == Failure::None; }
+};
+
+QByteArray sign(const QJsonObject &claims, const QByteArray &secret);
+
+// Checks the header names HS256 (anything else, "none" above all, is refused), the signature,
+// and exp/nbf with the usual 30-second clock skew.
+Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds);
+
+// The user-facing reason, worded as the hosted service words it.
+QString describe(Failure failure);
+
+} // namespace jwt
+} // namespace kestrel::backend

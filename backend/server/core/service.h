@@ -1,0 +1,39 @@
+#pragma once
+
+#include "backend/server/core/api_request.h"
+#include "backend/server/core/api_response.h"
+#include "backend/server/server_options.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+namespace kestrel::backend {
+
+class PgPool;
+
+// What every service of the server shares.
+struct ServerContext {
+    ServerOptions options;
+    QByteArray jwtSecret;
+    PgPool *pool = nullptr;
+    std::function<qint64()> nowSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
+};
+
+// One HTTP surface under a path prefix (/rest/v1, /auth/v1, ...). handle() runs on a worker thread
+// and may block on the database; it must be safe to call from several threads at once.
+class Service {
+public:
+    virtual ~Service() = default;
+    // subPath is the request path after the prefix, starting with '/' (or empty).
+    virtual ApiResponse handle(const ApiRequest &request, const QString &subPath) = 0;
+};
+
+std::unique_ptr<Service> makeRestService(ServerContext &context);
+std::unique_ptr<Service> makeAuthService(ServerContext &context);
+std::unique_ptr<Service> makeStorageService(ServerContext &context);
+std::unique_ptr<Service> makeFunctionsService(ServerContext &context);
+
+} // namespace kestrel::backend

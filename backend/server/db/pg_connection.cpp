@@ -1,0 +1,122 @@
+#include "backend/server/db/pg_connection.h"
+
+#include "backend/server/db/pg_error.h"
+
+#include <libpq-fe.h>
+
+namespace kestrel::backend {
+
+PgResult::PgResult(pg_result *result)
+    : m_result(result)
+{
+}
+
+PgResult::~PgResult()
+{
+    if (m_result)
+        PQclear(m_result);
+}
+
+PgResult::PgResult(PgResult &&other) noexcept
+    : m_result(std::exchange(other.m_result, nullptr))
+{
+}
+
+PgResult &PgResult::operator=(PgResult &&other) noexcept
+{
+    if (this != &other) {
+        if (m_result)
+            PQclear(m_result);
+        m_result = std::exchange(other.m_result, nullptr);
+    }
+    return *this;
+}
+
+int PgResult::rows() const
+{
+    return m_result ? PQntuples(m_result) : 0;
+}
+
+int PgResult::columns() const
+{
+    return m_result ? PQnfields(m_result) : 0;
+}
+
+QString PgResult::columnName(int column) const
+{
+    return QString::fromUtf8(PQfname(m_result, column));
+}
+
+bool PgResult::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+QByteArray PgResult::value(int row, int column) const
+{
+    return QByteArray(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+qint64 PgResult::affected() const
+{
+    const char *text = m_result ? PQcmdTuples(m_result) : "";
+    return text && *text ? QByteArray(text).toLongLong() : 0;
+}
+
+PgConnection::PgConnection(pg_conn *connection)
+    : m_connection(connection)
+{
+}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_connection);
+}
+
+bool PgConnection::isHealthy() const
+{
+    return PQstatus(m_connection) == CONNECTION_OK;
+}
+
+namespace {
+
+QString field(const PGresult *result, int code)
+{
+    const char *text = result ? PQresultErrorField(result, code) : nullptr;
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    for (const auto &param : params) {
+        values.push_back(param ? param->constData() : nullptr);
+        lengths.push_back(param ? static_cast<int>(param->size()) : 0);
+    }
+    PGresult *raw = PQexecParams(m_connection, sql.constData(), static_cast<int>(params.size()), nullptr,
+                                 values.data(), lengths.data(), nullptr, 0);
+    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return PgResult(raw);
+
+    QString sqlstate = field(raw, PG_DIAG_SQLSTATE);
+    QString message = field(raw, PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = field(raw, PG_DIAG_MESSAGE_DETAIL);
+    const QString hint = field(raw, PG_DIAG_MESSAGE_HINT);
+    if (raw)
+        PQclear(raw);
+    if (!isHealthy() || sqlstate.isEmpty()) {
+        // No SQLSTATE means libpq itself failed: the server went away or the socket broke.
+        sqlstate = QStringLiteral("08006");
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+    }
+    throw PgError(sqlstate, message, detail, hint);
+}
+
+} // namespace kestrel::backend

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace kestrel::backend {
+
+// One result of a statement; owns the libpq result.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result *result);
+    ~PgResult();
+    PgResult(PgResult &&other) noexcept;
+    PgResult &operator=(PgResult &&other) noexcept;
+    PgResult(const PgResult &) = delete;
+    PgResult &operator=(const PgResult &) = delete;
+
+    int rows() const;
+    int columns() const;
+    QString columnName(int column) const;
+    bool isNull(int row, int column) const;
+    QByteArray value(int row, int column) const;
+    QString text(int row, int column) const { return QString::fromUtf8(value(row, column)); }
+    // Rows touched by INSERT/UPDATE/DELETE.
+    qint64 affected() const;
+
+private:
+    pg_result *m_result = nullptr;
+};
+
+using PgParam = std::optional<QByteArray>; // nullopt binds SQL NULL
+
+// A libpq connection used by one request at a time. Statements take their values only as bound
+// parameters, sent untyped so PostgreSQL infers each type from where it is used.
+class PgConnection {
+public:
+    explicit PgConnection(pg_conn *connection);
+    ~PgConnection();
+    PgConnection(const PgConnection &) = delete;
+    PgConnection &operator=(const PgConnection &) = delete;
+
+    PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
+    bool isHealthy() const;
+    pg_conn *raw() const { return m_connection; }
+
+private:
+    pg_conn *m_connection;
+};
+
+} // namespace kestrel::backend

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "backend/server/db/pg_connection.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kestrel::backend {
+
+class PgPool;
+
+// A connection borrowed from the pool; goes back when this handle is destroyed, or is dropped
+// when it broke.
+class PooledConnection {
+public:
+    PooledConnection(PgPool *pool, std::unique_ptr<PgConnection> connection);
+    ~PooledConnection();
+    PooledConnection(PooledConnection &&) noexcept = default;
+    PooledConnection(const PooledConnection &) = delete;
+    PooledConnection &operator=(const PooledConnection &) = delete;
+
+    PgConnection &operator*() const { return *m_connection; }
+    PgConnection *operator->() const { return m_connection.get(); }
+
+private:
+    PgPool *m_pool;
+    std::unique_ptr<PgConnection> m_connection;
+};
+
+// A bounded set of connections shared by the worker threads. A connection that broke (the database
+// restarted) is dropped and a new one is opened on the next borrow.
+class PgPool {
+public:
+    PgPool(QByteArray conninfo, int maxConnections);
+    ~PgPool();
+
+    // Throws PgError 08xxx when no connection can be had, or PGRST003 after the wait runs out.
+    PooledConnection acquire();
+    // A fresh connection of its own, outside the pool (for LISTEN).
+    std::unique_ptr<PgConnection> connect() const;
+
+private:
+    friend class PooledConnection;
+    void release(std::unique_ptr<PgConnection> connection);
+
+    const QByteArray m_conninfo;
+    const int m_maxConnections;
+    std::mutex m_mutex;
+    std::condition_variable m_available;
+    std::vector<std::unique_ptr<PgConnection>> m_idle;
+    int m_open = 0;
+};
+
+} // namespace kestrel::backend
