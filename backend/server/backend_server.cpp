@@ -116,6 +116,10 @@ ApiResponse BackendServer::serve(const ApiRequest &request)
 
 bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Qt 6.4 also hands a websocket upgrade to us after the websocket server took the socket;
+    // the realtime service answers it, so nothing may be written here.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return true;
     ApiRequest copy = copyRequest(request);
     QPointer<QTcpSocket> target(socket);
     // The destructor waits for the workers, so `this` outlives every task.

@@ -1,6 +1,7 @@
 #include "backend/server/server_options.h"
 
 #include <QCommandLineParser>
+#include <QUrl>
 
 namespace kestrel::backend {
 
@@ -16,7 +17,18 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                                     QStringLiteral("path"));
     const QCommandLineOption storage(QStringLiteral("storage-dir"), QStringLiteral("Folder for stored file bodies."),
                                      QStringLiteral("path"));
-    parser.addOptions({host, port, db, secret, storage});
+    const QCommandLineOption autoconfirm(QStringLiteral("auth-autoconfirm"),
+                                         QStringLiteral("Confirm sign-ups at once: true or false."), QStringLiteral("bool"),
+                                         QStringLiteral("true"));
+    const QCommandLineOption tokenLifetime(QStringLiteral("access-token-lifetime"),
+                                           QStringLiteral("Access token lifetime in seconds."), QStringLiteral("seconds"),
+                                           QStringLiteral("3600"));
+    const QCommandLineOption identityEndpoint(QStringLiteral("identity-endpoint"),
+                                              QStringLiteral("Base URL of the identity provider's Identity Toolkit API."),
+                                              QStringLiteral("url"), QStringLiteral("https://identitytoolkit.googleapis.com"));
+    const QCommandLineOption identityKey(QStringLiteral("identity-api-key"),
+                                         QStringLiteral("The identity provider's web API key."), QStringLiteral("key"));
+    parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, identityEndpoint, identityKey});
 
     auto fail = [error](const QString &message) {
         if (error)
@@ -39,6 +51,22 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     options.databaseConnection = parser.value(db);
     options.jwtSecretFile = parser.value(secret);
     options.storageDirectory = parser.value(storage);
+
+    const QString autoconfirmValue = parser.value(autoconfirm).toLower();
+    if (autoconfirmValue != QLatin1String("true") && autoconfirmValue != QLatin1String("false"))
+        return fail(QStringLiteral("--auth-autoconfirm takes true or false, not %1").arg(parser.value(autoconfirm)));
+    options.authAutoconfirm = autoconfirmValue == QLatin1String("true");
+    bool lifetimeOk = false;
+    options.accessTokenLifetimeSeconds = parser.value(tokenLifetime).toLongLong(&lifetimeOk);
+    if (!lifetimeOk || options.accessTokenLifetimeSeconds < 1)
+        return fail(QStringLiteral("Not a token lifetime in seconds: %1").arg(parser.value(tokenLifetime)));
+    const QUrl identityUrl(parser.value(identityEndpoint), QUrl::StrictMode);
+    if (!identityUrl.isValid() || (identityUrl.scheme() != QLatin1String("http") && identityUrl.scheme() != QLatin1String("https")))
+        return fail(QStringLiteral("Not an http(s) URL: %1").arg(parser.value(identityEndpoint)));
+    options.identityEndpoint = parser.value(identityEndpoint);
+    while (options.identityEndpoint.endsWith(QLatin1Char('/')))
+        options.identityEndpoint.chop(1);
+    options.identityApiKey = parser.value(identityKey);
     return options;
 }
 

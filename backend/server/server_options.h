@@ -15,6 +15,12 @@ struct ServerOptions {
     QString databaseConnection;
     QString jwtSecretFile;
     QString storageDirectory;
+    // Auth: sign-ups are confirmed at once (no confirmation mail) when true.
+    bool authAutoconfirm = true;
+    qint64 accessTokenLifetimeSeconds = 3600;
+    // The identity provider's Identity Toolkit base (the emulator keeps the host as a path segment).
+    QString identityEndpoint = QStringLiteral("https://identitytoolkit.googleapis.com");
+    QString identityApiKey;
 
     // Parses the command line (program name first); on failure returns nothing and sets error.
     static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);

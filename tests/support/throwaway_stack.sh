@@ -8,13 +8,11 @@ stack="$here/../../scripts/stack.sh"
 case "${1:-}" in
   start)
     if [ -d "$KESTREL_RUN_DIR" ]; then
-      bash "$stack" stop || true
-      rm -rf "$KESTREL_RUN_DIR"
+      bash "$stack" destroy
     fi
     exec bash "$stack" start ;;
   stop)
-    bash "$stack" stop
-    rm -rf "$KESTREL_RUN_DIR" ;;
+    exec bash "$stack" destroy ;;
   *)
     echo "usage: $0 start|stop" >&2
     exit 2 ;;

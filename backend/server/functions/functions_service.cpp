@@ -1,4 +1,6 @@
+#include "backend/server/core/jwt.h"
 #include "backend/server/core/service.h"
+#include "backend/server/functions/repair_legacy_account.h"
 
 #include <QJsonObject>
 
@@ -6,19 +8,64 @@ namespace kestrel::backend {
 
 namespace {
 
+// /functions/v1/<name>: the platform's own checks (a signed JWT as bearer, a known function), then
+// the function. Functions answer their own errors; none of them is a relay error.
 class FunctionsService final : public Service {
 public:
-    ApiResponse handle(const ApiRequest &, const QString &) override
+    explicit FunctionsService(const ServerContext &context)
+        : m_context(context)
+        , m_repair(context, IdentityClient(context.options.identityEndpoint, context.options.identityApiKey))
     {
-        return ApiResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not available yet")}});
     }
+
+    ApiResponse handle(const ApiRequest &request, const QString &subPath) override
+    {
+        if (subPath != QLatin1String("/repair-legacy-account"))
+            return platformError(404, QStringLiteral("Requested function was not found"));
+        // Browsers ask before a cross-origin call; the function answers that itself.
+        if (request.method == "OPTIONS")
+            return withCors(ApiResponse::empty(204));
+        if (const auto refusal = checkJwt(request))
+            return withCors(*refusal);
+        return withCors(m_repair.handle(request));
+    }
+
+private:
+    static ApiResponse platformError(int status, const QString &message)
+    {
+        return ApiResponse::json(status, QJsonObject{{QStringLiteral("code"), status}, {QStringLiteral("message"), message}});
+    }
+
+    static ApiResponse withCors(ApiResponse response)
+    {
+        response.withHeader("Access-Control-Allow-Origin", "*");
+        response.withHeader("Access-Control-Allow-Headers", "authorization, x-client-info, apikey, content-type");
+        response.withHeader("Access-Control-Allow-Methods", "POST, OPTIONS");
+        return response;
+    }
+
+    std::optional<ApiResponse> checkJwt(const ApiRequest &request) const
+    {
+        const QByteArray authorization = request.header("authorization").trimmed();
+        if (authorization.isEmpty())
+            return platformError(401, QStringLiteral("Missing authorization header"));
+        if (authorization.size() <= 7 || authorization.left(7).compare("bearer ", Qt::CaseInsensitive) != 0)
+            return platformError(401, QStringLiteral("Invalid JWT"));
+        const jwt::Verified verified = jwt::verify(authorization.mid(7).trimmed(), m_context.jwtSecret, m_context.nowSeconds());
+        if (!verified.ok())
+            return platformError(401, QStringLiteral("Invalid JWT"));
+        return std::nullopt;
+    }
+
+    const ServerContext &m_context;
+    RepairLegacyAccount m_repair;
 };
 
 } // namespace
 
-std::unique_ptr<Service> makeFunctionsService(ServerContext &)
+std::unique_ptr<Service> makeFunctionsService(ServerContext &context)
 {
-    return std::make_unique<FunctionsService>();
+    return std::make_unique<FunctionsService>(context);
 }
 
 } // namespace kestrel::backend

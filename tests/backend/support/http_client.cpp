@@ -28,7 +28,9 @@ HttpReply httpRequest(const QByteArray &method, const QString &url, const QList<
     QBuffer buffer;
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
-    QNetworkReply *reply = manager.sendCustomRequest(request, method, body.isEmpty() && method != "POST" ? nullptr : &buffer);
+    // HEAD through head(): as a custom verb the reply would wait for a body that never comes.
+    QNetworkReply *reply = method == "HEAD" ? manager.head(request)
+                                            : manager.sendCustomRequest(request, method, body.isEmpty() && method != "POST" ? nullptr : &buffer);
 
     QEventLoop loop;
     QTimer timeout;

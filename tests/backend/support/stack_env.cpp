@@ -52,7 +52,12 @@ const StackEnv &StackEnv::get()
 
 QByteArray StackEnv::superuserConninfo() const
 {
-    return QStringLiteral("host=%1 port=%2 dbname=kestrel user=postgres").arg(pgSocketDir).arg(pgPort).toUtf8();
+    QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=kestrel user=postgres").arg(pgSocketDir).arg(pgPort).toUtf8();
+    // The stack keeps the superuser's password in a pass file of its own.
+    const QString superuserPassFile = runDir + QStringLiteral("/secrets/pgpass_superuser");
+    if (QFile::exists(superuserPassFile))
+        conninfo += " passfile=" + superuserPassFile.toUtf8();
+    return conninfo;
 }
 
 } // namespace kestrel::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "backend/server/core/api_request.h"
+#include "backend/server/core/api_response.h"
+#include "backend/server/core/service.h"
+#include "backend/server/functions/identity_client.h"
+
+namespace kestrel::backend {
+
+// The server function `repair-legacy-account`: sets the backend password of an address to the one
+// the identity provider has just accepted. The caller proves the address with the provider's ID
+// token, which this function checks with the provider itself; nothing in the body is trusted
+// until then.
+class RepairLegacyAccount {
+public:
+    RepairLegacyAccount(const ServerContext &context, IdentityClient identity);
+
+    ApiResponse handle(const ApiRequest &request) const;
+
+private:
+    const ServerContext &m_context;
+    IdentityClient m_identity;
+};
+
+} // namespace kestrel::backend

@@ -1,0 +1,76 @@
+#include "backend/server/storage/object_file_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace kestrel::backend {
+
+namespace {
+
+bool isUuid(const QString &text)
+{
+    return text.size() == 36 && !QUuid::fromString(text).isNull();
+}
+
+// The bucket's folder: its id when that is plainly safe, else the id's bytes in hex.
+QString bucketFolder(const QString &bucketId)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (plain.match(bucketId).hasMatch())
+        return bucketId;
+    return QStringLiteral("x") + QString::fromLatin1(bucketId.toUtf8().toHex());
+}
+
+} // namespace
+
+ObjectFileStore::ObjectFileStore(QString root)
+    : m_root(std::move(root))
+{
+}
+
+QString ObjectFileStore::filePath(const QString &bucketId, const QString &objectId, const QString &version) const
+{
+    if (!isConfigured() || !isUuid(objectId) || !isUuid(version))
+        return {};
+    return QDir(m_root).filePath(bucketFolder(bucketId) + QLatin1Char('/') + objectId.toLower() + QLatin1Char('.') +
+                                 version.toLower());
+}
+
+bool ObjectFileStore::write(const QString &bucketId, const QString &objectId, const QString &version,
+                            const QByteArray &bytes) const
+{
+    const QString path = filePath(bucketId, objectId, version);
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<QByteArray> ObjectFileStore::read(const QString &bucketId, const QString &objectId,
+                                                const QString &version) const
+{
+    const QString path = filePath(bucketId, objectId, version);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void ObjectFileStore::remove(const QString &bucketId, const QString &objectId, const QString &version) const
+{
+    const QString path = filePath(bucketId, objectId, version);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+} // namespace kestrel::backend

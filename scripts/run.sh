@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the desktop program against the local stack:
+# setup, build into build-run/, start the stack, build the app with the stack's settings, run it.
+# Arguments go to kestrel_desktop. The stack keeps running afterwards: scripts/stack.sh stop ends it.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+cd "$repo"
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="$repo"
+export KESTREL_RUN_DIR
+KESTREL_RUN_DIR=$(realpath -m "${KESTREL_RUN_DIR:-$repo/.run}")
+settings="$KESTREL_RUN_DIR/settings.json"
+build="$repo/build-run"
+
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+
+# The app is built with the settings the stack writes, and the stack needs the backend it
+# serves: so the backend is built first, then the stack starts, then the app is configured.
+if [ -f "$settings" ]; then
+  cmake -S . -B "$build" "${generator[@]}" -DKESTREL_SETTINGS="$settings" -DBUILD_TESTING=OFF
+else
+  cmake -S . -B "$build" "${generator[@]}" -DKESTREL_SETTINGS= -DBUILD_TESTING=OFF
+fi
+cmake --build "$build" --target kestrel_backend
+KESTREL_BACKEND_BIN="$build/bin/kestrel_backend" bash scripts/stack.sh start
+cmake -S . -B "$build" -DKESTREL_SETTINGS="$settings" -DBUILD_TESTING=OFF
+cmake --build "$build"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "run: no display; running offscreen" >&2
+  export QT_QPA_PLATFORM=offscreen
+fi
+echo "run: the stack keeps running after the program ends; scripts/stack.sh stop ends it" >&2
+exec "$build/bin/kestrel_desktop" "$@"

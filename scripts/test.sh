@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets everything up, builds into build/ and runs every test with CTest.
+# Extra arguments go to ctest (e.g. -L unit, -R stack).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+cd "$repo"
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="$repo"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+generator=()
+[ -f build/CMakeCache.txt ] || generator=(-G Ninja)
+# Tests build the app unconfigured; they start their own throw-away stack through a CTest fixture.
+cmake -S . -B build "${generator[@]}" -DKESTREL_SETTINGS=
+cmake --build build
+
+# The conformance tests in backend/conformance/test (node --test) are CTest tests too, so they
+# share that fixture's stack: nothing to run for them here.
+exec ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)" "$@"

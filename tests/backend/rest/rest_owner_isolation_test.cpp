@@ -1,0 +1,182 @@
+// Every owner table (a table of schema public under row-level security, found in the catalog so
+// tables added by later migrations are covered too): one owner never reaches another's rows.
+#include "tests/backend/rest/rest_test_support.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace kestrel::test;
+using namespace kestrel::test::rest;
+
+namespace {
+
+struct Column {
+    QString name;
+    QString type;
+    QString category;
+    bool required; // not null and no default
+};
+
+struct OwnerTable {
+    QString name;
+    QString key; // single-column primary key
+    QString ownerColumn;
+    QList<Column> columns;
+};
+
+QList<OwnerTable> ownerTables()
+{
+    QList<OwnerTable> tables;
+    const auto rows = superuserRows(R"SQL(
+        select c.relname,
+               (select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = i.indkey[0]
+                 where i.indrelid = c.oid and i.indisprimary),
+               (select json_agg(json_build_object('name', a.attname, 'type', format_type(a.atttypid, null),
+                                 'category', t.typcategory, 'required', a.attnotnull and not a.atthasdef
+                                 and a.attidentity = '' and a.attgenerated = '') order by a.attnum)
+                  from pg_attribute a join pg_type t on t.oid = a.atttypid
+                 where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped)
+          from pg_class c join pg_namespace n on n.oid = c.relnamespace
+         where n.nspname = 'public' and c.relkind in ('r', 'p') and c.relrowsecurity
+         order by c.relname)SQL");
+    for (const auto &row : rows) {
+        OwnerTable table{QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), {}, {}};
+        for (const QJsonValue &value : QJsonDocument::fromJson(row[2]).array()) {
+            const QJsonObject column = value.toObject();
+            table.columns.append({column["name"].toString(), column["type"].toString(), column["category"].toString(),
+                                  column["required"].toBool()});
+        }
+        for (const Column &column : table.columns) {
+            if (column.name == QLatin1String("company_id"))
+                table.ownerColumn = column.name;
+        }
+        if (table.ownerColumn.isEmpty()) {
+            for (const Column &column : table.columns) {
+                if (column.name == QLatin1String("user_id"))
+                    table.ownerColumn = column.name;
+            }
+        }
+        tables.append(table);
+    }
+    return tables;
+}
+
+// A value PostgreSQL accepts for a column of this type.
+QJsonValue sampleValue(const Column &column)
+{
+    if (column.type == QLatin1String("uuid"))
+        return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (column.type == QLatin1String("json") || column.type == QLatin1String("jsonb"))
+        return QJsonObject{};
+    if (column.category == QLatin1String("N"))
+        return 1;
+    if (column.category == QLatin1String("B"))
+        return false;
+    if (column.category == QLatin1String("D"))
+        return QStringLiteral("2027-01-01");
+    if (column.category == QLatin1String("A"))
+        return QJsonArray{};
+    return QStringLiteral("isolation-sample");
+}
+
+QString ownerValue(const OwnerTable &table, const RestOwner &owner)
+{
+    return table.ownerColumn == QLatin1String("company_id") ? owner.companyId : owner.userId;
+}
+
+// A row of `owner` with every required column filled.
+QJsonObject sampleRow(const OwnerTable &table, const RestOwner &owner)
+{
+    QJsonObject row;
+    for (const Column &column : table.columns) {
+        if (column.required)
+            row.insert(column.name, sampleValue(column));
+    }
+    row.insert(table.ownerColumn, ownerValue(table, owner));
+    return row;
+}
+
+// B's row of the table, inserted as superuser when B has none yet (the company row exists).
+QString rowOf(const OwnerTable &table, const RestOwner &owner)
+{
+    const QByteArray select = QStringLiteral("select %1::text from public.%2 where %3::text = $1 limit 1")
+                                  .arg(table.key, table.name, table.ownerColumn)
+                                  .toUtf8();
+    QByteArray key = superuserValue(select, {ownerValue(table, owner).toUtf8()});
+    if (key.isEmpty()) {
+        const QJsonObject row = sampleRow(table, owner);
+        const QString columns = row.keys().join(QStringLiteral(", "));
+        superuserValue(QStringLiteral("insert into public.%1 (%2) select %2 from json_populate_record(null::public.%1, $1::json)")
+                           .arg(table.name, columns)
+                           .toUtf8(),
+                       {QJsonDocument(row).toJson(QJsonDocument::Compact)});
+        key = superuserValue(select, {ownerValue(table, owner).toUtf8()});
+    }
+    return QString::fromUtf8(key);
+}
+
+TEST(RestOwnerIsolation, NoOwnerReachesAnotherOwnersRows)
+{
+    const QList<OwnerTable> tables = ownerTables();
+    ASSERT_FALSE(tables.isEmpty());
+    const RestOwner a = RestOwner::create();
+    const RestOwner b = RestOwner::create();
+
+    for (const OwnerTable &table : tables) {
+        SCOPED_TRACE(table.name.toStdString());
+        ASSERT_FALSE(table.key.isEmpty()) << "owner tables have a single-column primary key";
+        ASSERT_FALSE(table.ownerColumn.isEmpty()) << "owner tables carry company_id or user_id";
+        const QString bKey = rowOf(table, b);
+        ASSERT_FALSE(bKey.isEmpty());
+        const QString path = QLatin1Char('/') + table.name;
+        const QString bRow = QStringLiteral("%1?%2=eq.%3").arg(path, table.key, bKey);
+        const QByteArray bOwnerValue = ownerValue(table, b).toUtf8();
+        const auto bRowCount = [&] {
+            return superuserValue(QStringLiteral("select count(*) from public.%1 where %2::text = $1 and %3::text = $2")
+                                      .arg(table.name, table.key, table.ownerColumn)
+                                      .toUtf8(),
+                                  {bKey.toUtf8(), bOwnerValue});
+        };
+
+        // Read: neither by key nor in the whole list.
+        HttpReply reply = restCall("GET", bRow, {}, {}, a.token);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json().array().size(), 0) << reply.body.toStdString();
+        reply = restCall("GET", path + QStringLiteral("?select=%1").arg(table.ownerColumn), {}, {}, a.token);
+        for (const QJsonValue &row : reply.json().array())
+            EXPECT_NE(row.toObject().value(table.ownerColumn).toString(), ownerValue(table, b));
+
+        // Update: B's row cannot be moved to A, nor changed.
+        reply = restCall("PATCH", bRow, {{"Prefer", "return=representation"}},
+                         QJsonDocument(QJsonObject{{table.ownerColumn, ownerValue(table, a)}}).toJson(), a.token);
+        EXPECT_TRUE(reply.status == 200 && reply.json().array().isEmpty()) << reply.status << reply.body.toStdString();
+        EXPECT_EQ(bRowCount(), "1");
+
+        // Delete: nothing goes.
+        reply = restCall("DELETE", bRow, {{"Prefer", "return=representation"}}, {}, a.token);
+        EXPECT_TRUE(reply.status == 200 && reply.json().array().isEmpty()) << reply.status << reply.body.toStdString();
+        EXPECT_EQ(bRowCount(), "1");
+
+        // Insert into B's company (or as B): refused by the policies' checks.
+        reply = restCall("POST", path, {}, QJsonDocument(sampleRow(table, b)).toJson(), a.token);
+        EXPECT_EQ(reply.status, 403) << reply.body.toStdString();
+        EXPECT_EQ(reply.json()["code"].toString(), "42501");
+
+        // Anonymous callers see no owner row at all.
+        reply = restCall("GET", path);
+        EXPECT_TRUE(reply.status == 401 || (reply.status == 200 && reply.json().array().isEmpty()))
+            << reply.status << reply.body.toStdString();
+        if (reply.status == 401) {
+            EXPECT_EQ(reply.json()["code"].toString(), "42501");
+        }
+    }
+
+    // A still reaches its own company.
+    const HttpReply own = restCall("GET", QStringLiteral("/companies?select=id"), {}, {}, a.token);
+    EXPECT_EQ(own.json(), QJsonDocument(QJsonArray{QJsonObject{{"id", a.companyId}}}));
+}
+
+} // namespace

@@ -1,0 +1,389 @@
+#!/usr/bin/env bash
+# Checks, inside PostgreSQL of a running stack, what the backend's access rules promise: an owner
+# reaches only its own company's rows and storage folder, anon reaches no owner data, the auth
+# functions behave (sign-up, sign-in, refresh rotation and reuse, password change, recovery mail), and
+# change capture notifies published tables. Every statement runs as the role and claims that the
+# server would use. Prints "N passed, N failed"; exits 1 on any failure.
+#
+# Needs KESTREL_RUN_DIR: a running stack's folder with stack.env and secrets/.
+set -uo pipefail
+
+: "${KESTREL_RUN_DIR:?KESTREL_RUN_DIR must name the run folder of a running stack}"
+set -a
+# shellcheck disable=SC1091
+. "$KESTREL_RUN_DIR/stack.env"
+set +a
+export PGHOST=$KESTREL_PG_SOCKET_DIR PGPORT=$KESTREL_PG_PORT PGUSER=postgres
+export PGDATABASE=${KESTREL_PG_DATABASE:-kestrel}
+if [ -f "$KESTREL_RUN_DIR/secrets/pgpass_superuser" ]; then
+  export PGPASSFILE=$KESTREL_RUN_DIR/secrets/pgpass_superuser
+else
+  export PGPASSFILE=$KESTREL_RUN_DIR/secrets/pgpass
+fi
+export PGOPTIONS='-c client_min_messages=warning' PGCONNECT_TIMEOUT=10
+
+passed=0
+failed=0
+tag="sqltest$(date +%s)$$"
+
+# Runs the SQL on stdin (psql options may follow); prints its rows, or ERR:<SQLSTATE>:<message>.
+sql() {
+  local out
+  if out=$(psql -X -q -At -v ON_ERROR_STOP=1 -v VERBOSITY=verbose "$@" 2>&1); then
+    printf '%s\n' "$out"
+  else
+    local err
+    err=$(sed -n 's/.*ERROR:  \([0-9A-Z]\{5\}\): \(.*\)/ERR:\1:\2/p' <<<"$out" | head -n 1)
+    printf '%s\n' "${err:-ERR:$out}"
+  fi
+}
+
+# as ROLE USER_ID STATEMENT [commit]: one transaction as ROLE with the claims of USER_ID (may be
+# empty), rolled back unless told to commit.
+as() {
+  local role=$1 sub=$2 statement=$3 end=${4:-rollback} claims
+  claims="{\"role\":\"$role\"${sub:+,\"sub\":\"$sub\",\"aud\":\"authenticated\"}}"
+  sql <<SQL
+begin;
+select set_config('request.jwt.claims', '$claims', true) \\g /dev/null
+set local role $role;
+$statement;
+$end;
+SQL
+}
+
+admin() { as supabase_auth_admin "" "$1" "${2:-rollback}"; }
+
+check() {
+  local name=$1 want=$2 got=$3
+  # shellcheck disable=SC2053
+  if [[ $got == $want ]]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL %s\n     expected: %s\n     got:      %s\n' "$name" "$want" "$got"
+  fi
+}
+
+# Runs "name|expected|statement" cases as ROLE with USER_ID's claims.
+run_cases() {
+  local prefix=$1 role=$2 sub=$3 case name want statement
+  shift 3
+  for case in "$@"; do
+    IFS='|' read -r -d '' name want statement <<<"$case" || true
+    check "$prefix: $name" "$want" "$(as "$role" "$sub" "$statement")"
+  done
+}
+
+# Count of rows a data-changing statement touched.
+touched() { printf 'with r as (%s returning 1) select count(*) from r' "$1"; }
+
+mail() { printf '%s-%s@example.com' "$tag" "$1"; }
+
+# shellcheck disable=SC2317  # run by the EXIT trap
+cleanup() {
+  sql >/dev/null <<SQL
+delete from storage.objects where bucket_id in ('compliance-docs', '$tag') and owner in
+  (select id from auth.users where email like '$tag-%');
+delete from storage.buckets where id = '$tag';
+delete from auth.users where email like '$tag-%';
+delete from auth.mail_outbox where email like '$tag-%';
+drop schema if exists $tag cascade;
+delete from realtime.pending_changes where payload->>'schema' = '$tag';
+SQL
+}
+trap cleanup EXIT
+
+is_uuid() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$ ]]; }
+
+# --- fixtures: owners A and B with a company each, C without one, U not yet confirmed -------------
+
+A=$(admin "select auth.sign_up('  $(mail A | tr '[:lower:]' '[:upper:]') ', 'password-a') ->> 'id'" commit)
+B=$(admin "select auth.sign_up('$(mail b)', 'password-b') ->> 'id'" commit)
+C=$(admin "select auth.sign_up('$(mail c)', 'password-c') ->> 'id'" commit)
+U=$(admin "select auth.sign_up('$(mail u)', 'password-u', false, '{}', 'http://localhost/welcome') ->> 'id'" commit)
+declare -A ROW
+for owner in A B; do
+  uid=${!owner}
+  co=$(as authenticated "$uid" "insert into public.companies (user_id, name) values ('$uid', '$owner Ltd') returning id" commit)
+  ROW[companies:$owner]=$co
+  ROW[app_settings:$owner]=$(as authenticated "$uid" \
+    "insert into public.app_settings (company_id, bank_name) values ('$co', '$owner Bank') returning id" commit)
+  ROW[documents:$owner]=$(as authenticated "$uid" \
+    "insert into public.documents (company_id, name, category, storage_path, size_bytes)
+     values ('$co', '$owner.pdf', 'vault', '$co/$owner.pdf', 3) returning id" commit)
+  ROW[objects:$owner]=$(as authenticated "$uid" \
+    "insert into storage.objects (bucket_id, name, owner) values ('compliance-docs', '$co/$owner.pdf', '$uid') returning id" commit)
+done
+A_CO=${ROW[companies:A]}
+B_CO=${ROW[companies:B]}
+sql >/dev/null <<<"insert into storage.buckets (id, name) values ('$tag', '$tag')"
+
+for v in "$A" "$B" "$C" "$U" "${ROW[@]}"; do
+  if ! is_uuid "$v"; then
+    printf 'FAIL fixtures: could not create the owners, companies, rows and objects (%s)\n' "$v"
+    printf '0 passed, 1 failed\n'
+    exit 1
+  fi
+done
+
+# --- owner tables: each owner reaches only its own company -----------------------------------------
+
+declare -A CHANGE=([companies]="name = 'changed'" [app_settings]="bank_name = 'changed'" [documents]="name = 'changed'")
+declare -A MOVE_TO_B=([companies]="user_id = '$B'" [app_settings]="company_id = '$B_CO'" [documents]="company_id = '$B_CO'")
+declare -A INSERT_FOR_B=(
+  [companies]="insert into public.companies (user_id, name) values ('$B', 'Mine now')"
+  [app_settings]="insert into public.app_settings (company_id) values ('$B_CO')"
+  [documents]="insert into public.documents (company_id, name, storage_path) values ('$B_CO', 'x.pdf', '$B_CO/x.pdf')")
+declare -A UPSERT_OWN=(
+  [companies]="insert into public.companies (id, user_id, name, country) values ('$A_CO', '$A', 'A Ltd', 'South Africa') on conflict (id) do update set user_id = excluded.user_id, name = excluded.name, country = excluded.country"
+  [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$A_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
+  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:A]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+declare -A UPSERT_OVER_B=(
+  [companies]="insert into public.companies (id, user_id, name) values ('$B_CO', '$A', 'x') on conflict (id) do update set name = excluded.name"
+  [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$B_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
+  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:B]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+
+for t in companies app_settings documents; do
+  own=${ROW[$t:A]}
+  other=${ROW[$t:B]}
+  run_cases "$t" authenticated "$A" \
+    "owner reads its own row|1|select count(*) from public.$t where id = '$own'" \
+    "owner updates its own row|1|$(touched "update public.$t set ${CHANGE[$t]} where id = '$own'")" \
+    "owner deletes its own row|1|$(touched "delete from public.$t where id = '$own'")" \
+    "owner upserts over its own row|1|$(touched "${UPSERT_OWN[$t]}")" \
+    "owner sees only its own rows|1|select count(*) from public.$t" \
+    "reading another company's row finds nothing|0|select count(*) from public.$t where id = '$other'" \
+    "updating another company's row touches nothing|0|$(touched "update public.$t set ${CHANGE[$t]} where id = '$other'")" \
+    "deleting another company's row touches nothing|0|$(touched "delete from public.$t where id = '$other'")" \
+    "inserting for another company is refused|ERR:42501:*row-level security*|${INSERT_FOR_B[$t]}" \
+    "moving its own rows to another company is refused|ERR:42501:*row-level security*|update public.$t set ${MOVE_TO_B[$t]}" \
+    "upserting over another company's row is refused|ERR:42501:*row-level security*|${UPSERT_OVER_B[$t]}"
+  check "$t: a signed-in user without a company sees nothing" 0 "$(as authenticated "$C" "select count(*) from public.$t")"
+  check "$t: the service role sees both companies" 2 \
+    "$(as service_role "" "select count(*) from public.$t where id in ('$own', '$other')")"
+  run_cases "$t as anon" anon "" \
+    "select is refused|ERR:42501:permission denied*|select count(*) from public.$t" \
+    "insert is refused|ERR:42501:permission denied*|insert into public.$t default values" \
+    "update is refused|ERR:42501:permission denied*|update public.$t set id = id" \
+    "delete is refused|ERR:42501:permission denied*|delete from public.$t"
+done
+
+run_cases companies authenticated "$A" \
+  "an owner has one company only|ERR:23505:*companies_user_id_key*|insert into public.companies (user_id, name) values ('$A', 'Second')" \
+  "the database sets updated_at, not the client|t|update public.companies set updated_at = '2000-01-01' where id = '$A_CO';
+     select updated_at > now() - interval '1 minute' from public.companies where id = '$A_CO'"
+check "app_settings: a partial upsert fills the app's defaults" "INV-|QUO-|30|Cheque|kestrel|corporate|t|0" \
+  "$(as authenticated "$C" "insert into public.companies (user_id) values ('$C');
+     insert into public.app_settings (company_id, starting_balance)
+       select id, 1500.25 from public.companies where user_id = '$C'
+       on conflict (company_id) do update set starting_balance = excluded.starting_balance;
+     select invoice_prefix, quote_prefix, payment_terms_days, bank_account_type, theme_id,
+            default_doc_template_id, companion_notify_job_cards, cash_deposit from public.app_settings")"
+
+run_cases create_payroll_expenses authenticated "$A" "owner with a company gets 0|0|select public.create_payroll_expenses()"
+run_cases create_payroll_expenses authenticated "$C" "owner without a company gets 0|0|select public.create_payroll_expenses()"
+run_cases create_payroll_expenses anon "" "anon may not call it|ERR:42501:*|select public.create_payroll_expenses()"
+
+# --- storage: the compliance-docs bucket, one folder per company ------------------------------------
+
+A_OBJ=${ROW[objects:A]}
+B_OBJ=${ROW[objects:B]}
+run_cases storage authenticated "$A" \
+  "owner reads its own object|1|select count(*) from storage.objects where id = '$A_OBJ'" \
+  "owner uploads into its company folder|1|$(touched "insert into storage.objects (bucket_id, name) values ('compliance-docs', '$A_CO/new.pdf')")" \
+  "owner renames within its folder|1|$(touched "update storage.objects set name = '$A_CO/renamed.pdf' where id = '$A_OBJ'")" \
+  "owner removes its own object|1|$(touched "delete from storage.objects where id = '$A_OBJ'")" \
+  "another company's object is invisible|0|select count(*) from storage.objects where id = '$B_OBJ'" \
+  "another company's object cannot be changed|0|$(touched "update storage.objects set metadata = '{}' where id = '$B_OBJ'")" \
+  "another company's object cannot be removed|0|$(touched "delete from storage.objects where id = '$B_OBJ'")" \
+  "upload into another company's folder is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '$B_CO/x.pdf')" \
+  "overwriting another company's object is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '$B_CO/B.pdf') on conflict (bucket_id, name) do update set metadata = '{}'" \
+  "moving its object to another company's folder is refused|ERR:42501:*|update storage.objects set name = '$B_CO/moved.pdf' where id = '$A_OBJ'" \
+  "upload outside any folder is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', 'loose.pdf')" \
+  "upload under a folder that is no company is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', 'manual/x.pdf')" \
+  "upload into another bucket is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('$tag', '$A_CO/x.pdf')" \
+  "a name that climbs out of its folder is refused|ERR:23514:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '$A_CO/../$B_CO/x.pdf')" \
+  "listing the bucket shows only its own company folder|$A_CO|select name from storage.list_objects('compliance-docs', '')" \
+  "listing its folder shows its files|A.pdf|select name from storage.list_objects('compliance-docs', '$A_CO/')" \
+  "buckets are not listed to owners|0|select count(*) from storage.buckets"
+run_cases "storage as anon" anon "" \
+  "anon sees no object|0|select count(*) from storage.objects where bucket_id = 'compliance-docs'" \
+  "anon cannot upload|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '$A_CO/anon.pdf')"
+check "storage: path helpers" "{a,b}|c.tar.gz|gz|{}|" \
+  "$(sql <<<"select storage.foldername('a/b/c.tar.gz'), storage.filename('a/b/c.tar.gz'),
+                    storage.extension('a/b/c.tar.gz'), storage.foldername('top'), storage.extension('a/README')")"
+
+# --- auth helpers read the request's claims ---------------------------------------------------------
+
+run_cases "auth helpers" authenticated "$A" \
+  "auth.uid() is the sub claim|$A|select auth.uid()" \
+  "auth.role() is the role claim|authenticated|select auth.role()" \
+  "auth.jwt() holds the claims|$A|select auth.jwt() ->> 'sub'"
+check "auth helpers: auth.uid() falls back to the legacy claim setting" "$B" \
+  "$(sql <<<"begin; select set_config('request.jwt.claim.sub', '$B', true) \\g /dev/null
+             select auth.uid(); rollback;")"
+check "auth helpers: no claims, no user" "" "$(as anon "" "select auth.uid()")"
+
+# --- auth functions ---------------------------------------------------------------------------------
+
+for role in anon authenticated service_role; do
+  run_cases "auth functions as $role" "$role" "" \
+    "sign-up is not theirs to call|ERR:42501:permission denied*|select auth.sign_up('$(mail x)', 'password-x')" \
+    "refresh is not theirs to call|ERR:42501:permission denied*|select auth.refresh_session('x')" \
+    "users are not readable|ERR:42501:permission denied*|select count(*) from auth.users"
+done
+
+run_cases "auth tables" postgres "" \
+  "sign-up stores the address trimmed and lower-cased|$(mail a)|select email from auth.users where id = '$A'" \
+  "the password is stored as a bcrypt hash|t|select encrypted_password like '\$2_\$10\$%' and encrypted_password not like '%password-a%' from auth.users where id = '$A'"
+run_cases "auth" supabase_auth_admin "" \
+  "sign-in ignores the address's case|$A|select auth.sign_in_password(upper('$(mail a)'), 'password-a') ->> 'id'" \
+  "sign-in returns the hosted user shape|authenticated email 1 t|select concat_ws(' ', u->>'aud', u->'app_metadata'->>'provider', jsonb_array_length(u->'identities'), u ? 'email_confirmed_at') from auth.sign_in_password('$(mail a)', 'password-a') u" \
+  "sign-up of a taken address|ERR:KA422:user_already_exists|select auth.sign_up(upper('$(mail a)'), 'password-z')" \
+  "sign-up with a short password|ERR:KA422:weak_password|select auth.sign_up('$(mail x)', 'abc')" \
+  "sign-up without an address|ERR:KA400:validation_failed|select auth.sign_up('  ', 'password-x')" \
+  "sign-up with a malformed address|ERR:KA400:validation_failed|select auth.sign_up('not an address', 'password-x')" \
+  "sign-up with a password bcrypt would cut|ERR:KA400:validation_failed|select auth.sign_up('$(mail x)', repeat('p', 73))" \
+  "sign-in with a wrong password|ERR:KA400:invalid_credentials|select auth.sign_in_password('$(mail a)', 'password-b')" \
+  "sign-in of an unknown address|ERR:KA400:invalid_credentials|select auth.sign_in_password('$(mail nobody)', 'password-a')" \
+  "sign-in before the address is confirmed|ERR:KA400:email_not_confirmed|select auth.sign_in_password('$(mail u)', 'password-u')" \
+  "refresh with a made-up token|ERR:KA400:refresh_token_not_found|select auth.refresh_session('made-up')" \
+  "user of an unknown session|ERR:KA403:session_not_found|select auth.get_session_user(gen_random_uuid())" \
+  "new password equal to the old one|ERR:KA422:same_password|select auth.update_user('$A', 'password-a')" \
+  "new password too short|ERR:KA422:weak_password|select auth.update_user('$A', 'abc')" \
+  "user of an unknown id|ERR:KA404:user_not_found|select auth.update_user(gen_random_uuid(), 'password-n')" \
+  "verification with a made-up token|ERR:KA403:otp_expired|select auth.verify_email_token('recovery', 'made-up')" \
+  "logout with an unknown scope|ERR:KA400:validation_failed|select auth.logout(gen_random_uuid(), 'everywhere')" \
+  "re-sign-up of a pending address hides the account|t|select (u->>'id') <> '$U' and u->'identities' = '[]' from auth.sign_up('$(mail u)', 'password-q', false) u"
+
+# Confirmation mail of the unconfirmed sign-up, then the link.
+token=$(sql <<<"select token from auth.mail_outbox where email = '$(mail u)' and kind = 'confirmation' and redirect_to = 'http://localhost/welcome'")
+check "auth: sign-up without autoconfirm queues one confirmation mail" 1 "$(wc -w <<<"$token")"
+check "auth: the confirmation link confirms the address" "$U" "$(admin "select auth.verify_email_token('signup', '$token') ->> 'id'" commit)"
+check "auth: a confirmation link works once" "ERR:KA403:otp_expired" "$(admin "select auth.verify_email_token('signup', '$token')")"
+check "auth: a confirmed address signs in" "$U" "$(admin "select auth.sign_in_password('$(mail u)', 'password-u') ->> 'id'")"
+
+# Refresh tokens rotate; a spent one that comes back ends the session.
+D=$(admin "select auth.sign_up('$(mail d)', 'password-d') ->> 'id'" commit)
+new_session() { admin "select s->>'session_id', s->>'refresh_token' from auth.create_session('$D') s" commit; }
+IFS='|' read -r s1 r1 <<<"$(new_session)"
+IFS='|' read -r s1b r2 <<<"$(admin "select s->>'session_id', s->>'refresh_token' from auth.refresh_session('$r1') s" commit)"
+check "auth: refresh keeps the session" "$s1" "$s1b"
+check "auth: refresh hands out a new token" "t" "$([ -n "$r2" ] && [ "$r1" != "$r2" ] && echo t)"
+check "auth: refresh tokens are not stored in the clear" 0 \
+  "$(sql <<<"select count(*) from auth.refresh_tokens where token_hash in ('$r1', '$r2')")"
+check "auth: reuse of a spent token is reported" "refresh_token_already_used" \
+  "$(admin "select auth.refresh_session('$r1') ->> 'error_code'" commit)"
+check "auth: after reuse the newest token is dead too" "ERR:KA400:refresh_token_not_found" "$(admin "select auth.refresh_session('$r2')")"
+check "auth: after reuse the session is gone" "ERR:KA403:session_not_found" "$(admin "select auth.get_session_user('$s1')")"
+
+# Logout scopes.
+IFS='|' read -r s2 r3 <<<"$(new_session)"
+IFS='|' read -r s3 _ <<<"$(new_session)"
+IFS='|' read -r s4 _ <<<"$(new_session)"
+check "auth: local logout ends one session" 1 "$(admin "select auth.logout('$s2', 'local')" commit)"
+check "auth: a logged-out session's token is dead" "ERR:KA400:refresh_token_not_found" "$(admin "select auth.refresh_session('$r3')")"
+check "auth: others logout keeps the caller's session" "1|$D" \
+  "$(admin "select auth.logout('$s3', 'others'), auth.get_session_user('$s3') ->> 'id'" commit)"
+check "auth: global logout ends every session" 1 "$(admin "select auth.logout('$s3', 'global')" commit)"
+check "auth: logout of a gone session is quiet" 0 "$(admin "select auth.logout('$s4', 'local')")"
+
+# A new password signs out every other session.
+IFS='|' read -r s5 _ <<<"$(new_session)"
+IFS='|' read -r s6 _ <<<"$(new_session)"
+check "auth: password change keeps the caller's session" "$D" \
+  "$(admin "select auth.update_user('$D', 'password-d2', '{\"nick\":\"dee\"}', '$s5') ->> 'id'" commit)"
+check "auth: password change ends the other sessions" "ERR:KA403:session_not_found" "$(admin "select auth.get_session_user('$s6')")"
+check "auth: the old password no longer signs in" "ERR:KA400:invalid_credentials" "$(admin "select auth.sign_in_password('$(mail d)', 'password-d')")"
+check "auth: the new password signs in, metadata merged" "dee" \
+  "$(admin "select auth.sign_in_password('$(mail d)', 'password-d2') -> 'user_metadata' ->> 'nick'")"
+
+# Recovery mail.
+check "auth: recovery of an unknown address is quiet" "" "$(admin "select auth.recover('$(mail nobody)')" commit)"
+check "auth: recovery of a known address" "" "$(admin "select auth.recover(upper('$(mail d)'), 'http://localhost/reset')" commit)"
+check "auth: one recovery mail, to the known address only" "1|http://localhost/reset" \
+  "$(sql <<<"select count(*), max(redirect_to) from auth.mail_outbox where email like '$tag-%' and kind = 'recovery'")"
+check "auth: a second recovery within a minute is refused" "ERR:KA429:over_email_send_rate_limit" \
+  "$(admin "select auth.recover('$(mail d)')")"
+token=$(sql <<<"select token from auth.mail_outbox where email = '$(mail d)' and kind = 'recovery'")
+check "auth: the recovery link signs the user in" "$D" "$(admin "select auth.verify_email_token('recovery', '$token') ->> 'id'" commit)"
+check "auth: a recovery link works once" "ERR:KA403:otp_expired" "$(admin "select auth.verify_email_token('recovery', '$token')")"
+
+check "auth: admin_set_password creates a confirmed account" "t" \
+  "$(admin "select auth.admin_set_password('$(mail e)', 'password-e') ? 'email_confirmed_at'" commit)"
+admin "select auth.admin_set_password('$(mail e)', 'password-e2')" commit >/dev/null
+check "auth: admin_set_password replaces the password" "$(mail e)" \
+  "$(admin "select auth.sign_in_password('$(mail e)', 'password-e2') ->> 'email'")"
+
+# --- change capture ---------------------------------------------------------------------------------
+
+sql >/dev/null <<SQL
+create schema $tag;
+create table $tag.items (id bigint generated always as identity primary key, title text, tags text[],
+                         data jsonb, company uuid);
+alter table $tag.items enable row level security;
+create policy items_own on $tag.items for select to authenticated
+  using (exists (select 1 from public.companies c where c.id = company and c.user_id = auth.uid()));
+grant usage on schema $tag to authenticated;
+grant select on $tag.items to authenticated;
+alter publication supabase_realtime add table $tag.items;
+SQL
+trigger_count() { sql <<<"select count(*) from pg_trigger where tgrelid = '$tag.items'::regclass and tgname = 'realtime_capture'"; }
+check "realtime: publishing a table adds its capture trigger" 1 "$(trigger_count)"
+
+notes=$(psql -X -q -At 2>&1 <<SQL
+listen kestrel_realtime;
+insert into $tag.items (title, tags, data, company) values ('first', '{a,b}', '{"k":1}', '$A_CO');
+update $tag.items set title = 'second';
+delete from $tag.items;
+alter table $tag.items replica identity full;
+insert into $tag.items (title) values ('full');
+update $tag.items set title = 'fuller';
+insert into $tag.items (title) values (repeat('x', 9000));
+select 1;
+SQL
+)
+payloads=()
+while IFS= read -r line; do
+  [[ $line == *"\"table\" : \"items\""* && $line == *"\"schema\" : \"$tag\""* ]] || continue
+  line=${line#*with payload \"}
+  line=${line% received from server process*}
+  payloads+=("${line%\"}")
+done < <(grep '^Asynchronous notification "kestrel_realtime"' <<<"$notes")
+check "realtime: one notification per changed row" 6 "${#payloads[@]}"
+
+# Reads one value out of a payload: field PAYLOAD EXPRESSION-over-p.
+field() { sql -v p="$1" <<<"select $2 from (select :'p'::jsonb as p) x"; }
+
+check "realtime: insert" "INSERT|first|null|t" \
+  "$(field "${payloads[0]:-}" "p->>'type', p->'record'->>'title', p->'old_record', p->>'commit_timestamp' ~ '^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$'")"
+check "realtime: columns carry the type names" 'id:int8 title:text tags:_text data:jsonb company:uuid' \
+  "$(field "${payloads[0]:-}" "(select string_agg((c->>'name') || ':' || (c->>'type'), ' ') from jsonb_array_elements(p->'columns') c)")"
+check "realtime: update sends the row and only the old key" 'UPDATE|second|{"id": 1}' \
+  "$(field "${payloads[1]:-}" "p->>'type', p->'record'->>'title', p->'old_record'")"
+check "realtime: delete sends the old key, and the whole row only for the check" 'DELETE|null|{"id": 1}|second' \
+  "$(field "${payloads[2]:-}" "p->>'type', p->'record', p->'old_record', p->'check_record'->>'title'")"
+check "realtime: replica identity full sends the whole old row" 'UPDATE|full' \
+  "$(field "${payloads[4]:-}" "p->>'type', p->'old_record'->>'title'")"
+pending_id=$(field "${payloads[5]:-}" "case when (p->>'pending')::boolean then p->>'id' end")
+check "realtime: a change over 8000 bytes waits in pending_changes" 9000 \
+  "$(as supabase_realtime_admin "" "select length(payload->'record'->>'title') from realtime.pending_changes where id = '${pending_id:-0}'")"
+
+row_of_company() { printf '{"id": 1, "title": "t", "company": "%s"}' "$1"; }
+run_cases "realtime visibility" authenticated "$A" \
+  "an owner may see its own row|t|select realtime.row_visible('$tag', 'items', '$(row_of_company "$A_CO")')" \
+  "an owner may not see another company's row|f|select realtime.row_visible('$tag', 'items', '$(row_of_company "$B_CO")')" \
+  "an owner may not see a row of no company|f|select realtime.row_visible('$tag', 'items', '{\"id\": 1}')" \
+  "owner tables follow their policies|t f|select concat_ws(' ', realtime.row_visible('public', 'documents', '{\"company_id\": \"$A_CO\"}'), realtime.row_visible('public', 'documents', '{\"company_id\": \"$B_CO\"}'))"
+run_cases "realtime visibility as anon" anon "" \
+  "anon may not see a row of a table it cannot read|f|select realtime.row_visible('$tag', 'items', '$(row_of_company "$A_CO")')"
+run_cases "realtime visibility as service_role" service_role "" \
+  "the service role sees every row|t|select realtime.row_visible('public', 'documents', '{\"company_id\": \"$B_CO\"}')"
+
+sql >/dev/null <<<"alter publication supabase_realtime drop table $tag.items"
+check "realtime: leaving the publication removes the trigger" 0 "$(trigger_count)"
+
+printf '%d passed, %d failed\n' "$passed" "$failed"
+[ "$failed" -eq 0 ] || exit 1
+exit 0
