@@ -537,7 +537,9 @@ start_backend() {
         --db "host=127.0.0.1 port=$pg_port dbname=kestrel user=authenticator" \
         --jwt-secret-file "$secrets/jwt_secret" --storage-dir "$run/storage" \
         --identity-endpoint "http://127.0.0.1:$identity_port/identitytoolkit.googleapis.com" \
-        --identity-api-key "$identity_api_key"
+        --identity-api-key "$identity_api_key" \
+        --access-token-lifetime "${KESTREL_ACCESS_TOKEN_LIFETIME:-3600}" \
+        --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}"
     ) >>"$logs/backend.log" 2>&1 </dev/null &
     pid=$!
     printf '%s\n' "$pid" > "$pids/backend.pid"
