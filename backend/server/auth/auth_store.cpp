@@ -3,6 +3,7 @@
 #include "backend/server/auth/auth_error.h"
 #include "backend/server/db/pg_error.h"
 #include "backend/server/db/pg_pool.h"
+#include "backend/server/db/transaction.h"
 
 #include <QJsonDocument>
 
@@ -52,27 +53,16 @@ AuthStore::AuthStore(const ServerContext &context, const ApiRequest &request)
 void AuthStore::run(const std::function<void(PgConnection &)> &work) const
 {
     PooledConnection connection = m_context.pool->acquire();
-    connection->exec("BEGIN");
     try {
-        connection->exec("SET LOCAL ROLE supabase_auth_admin");
-        work(*connection);
-        connection->exec("COMMIT");
-    } catch (...) {
-        if (connection->isHealthy()) {
-            try {
-                connection->exec("ROLLBACK");
-            } catch (const PgError &) {
-                // The pool drops a connection that is not idle.
-            }
-        }
-        try {
+        inTransaction(*connection, false, [&] {
+            connection->exec("SET LOCAL ROLE supabase_auth_admin");
+            work(*connection);
+        });
+    } catch (const PgError &error) {
+        if (!isAuthRefusal(error))
             throw;
-        } catch (const PgError &error) {
-            if (!isAuthRefusal(error))
-                throw;
-            const QJsonObject extra = QJsonDocument::fromJson(error.hint().toUtf8()).object();
-            fail(m_request, error.sqlstate().mid(2).toInt(), error.message(), error.detail(), extra);
-        }
+        const QJsonObject extra = QJsonDocument::fromJson(error.hint().toUtf8()).object();
+        fail(m_request, error.sqlstate().mid(2).toInt(), error.message(), error.detail(), extra);
     }
 }
 

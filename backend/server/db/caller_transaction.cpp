@@ -1,6 +1,7 @@
 #include "backend/server/db/caller_transaction.h"
 
 #include "backend/server/db/pg_error.h"
+#include "backend/server/db/transaction.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,8 +31,7 @@ void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, 
         throw PgError(QStringLiteral("42501"), QStringLiteral("permission denied to set role \"%1\"").arg(caller.role));
 
     PooledConnection connection = pool.acquire();
-    connection->exec(readOnly ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY" : "BEGIN");
-    try {
+    inTransaction(*connection, readOnly, [&] {
         const QByteArray claims = QJsonDocument(caller.claims).toJson(QJsonDocument::Compact);
         connection->exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
                          " set_config('request.jwt.claim.role', $1, true), set_config('request.jwt.claim.sub', $3, true),"
@@ -40,17 +40,7 @@ void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, 
                          {caller.role.toUtf8(), claims, caller.userId().toUtf8(), caller.email().toUtf8(), request.method,
                           request.path.toUtf8(), headersJson(request)});
         work(*connection);
-        connection->exec("COMMIT");
-    } catch (...) {
-        if (connection->isHealthy()) {
-            try {
-                connection->exec("ROLLBACK");
-            } catch (const PgError &) {
-                // The connection is dropped by the pool when it is not idle.
-            }
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace kestrel::backend

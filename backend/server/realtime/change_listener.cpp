@@ -1,6 +1,7 @@
 #include "backend/server/realtime/change_listener.h"
 
 #include "backend/server/db/pg_error.h"
+#include "backend/server/db/transaction.h"
 #include "backend/server/db/pg_pool.h"
 
 #include <QJsonDocument>
@@ -87,20 +88,17 @@ void ChangeListener::handlePayload(const QByteArray &payload)
     if (object.value(QStringLiteral("pending")).toBool()) {
         // Too big for a notification: the trigger parked it in a side table.
         try {
-            m_connection->exec("BEGIN");
-            m_connection->exec("SET LOCAL ROLE supabase_realtime_admin");
-            const PgResult result = m_connection->exec("SELECT payload FROM realtime.pending_changes WHERE id = $1",
-                                                       {QByteArray::number(object.value(QStringLiteral("id")).toInteger())});
-            m_connection->exec("COMMIT");
+            PgResult result;
+            inTransaction(*m_connection, true, [&] {
+                m_connection->exec("SET LOCAL ROLE supabase_realtime_admin");
+                result = m_connection->exec("SELECT payload FROM realtime.pending_changes WHERE id = $1",
+                                            {QByteArray::number(object.value(QStringLiteral("id")).toInteger())});
+            });
             object = result.rows() == 1 ? QJsonDocument::fromJson(result.value(0, 0)).object() : QJsonObject();
         } catch (const PgError &error) {
             if (!m_connection->isHealthy()) {
                 dropConnection(error.message());
                 return;
-            }
-            try {
-                m_connection->exec("ROLLBACK");
-            } catch (const PgError &) {
             }
             qWarning("kestrel_backend: realtime cannot read a large change: %s", qPrintable(error.message()));
             return;
