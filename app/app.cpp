@@ -1,37 +1,58 @@
 #include "app/app.h"
 
-#include "app/core/build_settings.h"
+#include "app/core/auth_refresh_notifier.h"
+#include "app/core/identity_provider.h"
+#include "app/services/supabase_service.h"
+#include "app/widgets/app_init_gate.h"
+#include "app/widgets/first_screen_placeholder.h"
+#include "platform/identity/identity_client.h"
 
-#include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace kestrel {
 
-QWidget *createRootWidget()
+namespace {
+
+const QString kTitle = QStringLiteral("Kestrel SA");
+
+} // namespace
+
+KestrelApp::KestrelApp(QWidget *parent)
+    : QWidget(parent)
+    , m_refresh(new AuthRefreshNotifier(this))
+    , m_gate(nullptr)
 {
-    auto *root = new QWidget;
-    root->setObjectName(QStringLiteral("placeholderPage"));
-    auto *layout = new QVBoxLayout(root);
-    layout->setAlignment(Qt::AlignCenter);
+    setObjectName(QStringLiteral("kestrelApp"));
+    setWindowTitle(kTitle);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    QFont inter(QStringLiteral("Inter"));
+    inter.setPixelSize(14);
+    setFont(inter);
 
-    auto *title = new QLabel(QStringLiteral("Kestrel SA"), root);
-    title->setObjectName(QStringLiteral("placeholderTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(28);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    listenToIdentity();
 
-    auto *status = new QLabel(BuildSettings::isBackendConfigured() ? QStringLiteral("Getting things ready…")
-                                                                   : QStringLiteral("App is not configured."),
-                              root);
-    status->setObjectName(QStringLiteral("placeholderStatus"));
-    status->setAlignment(Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_gate = new AppInitGate([refresh = m_refresh] { return new FirstScreenPlaceholder(*refresh); }, kTitle, this);
+    layout->addWidget(m_gate);
+}
 
-    layout->addWidget(title);
-    layout->addWidget(status);
-    return root;
+KestrelApp::~KestrelApp()
+{
+    m_refresh->dispose();
+}
+
+void KestrelApp::listenToIdentity()
+{
+    connect(&IdentityProvider::client(), &identity::IdentityClient::authStateChanged, this,
+            [](const std::optional<identity::IdentityUser> &user) {
+                // A sign-out ends the company scope; the next data access resolves it afresh.
+                if (!user)
+                    SupabaseService::clearCompanyIdCache();
+                // An unverified owner is held at "/email-verified" by the route table's redirect,
+                // which runs again on the refresh notifier.
+            });
 }
 
 } // namespace kestrel

@@ -1,10 +1,28 @@
 #pragma once
 
-class QWidget;
+#include <QWidget>
 
 namespace kestrel {
 
-// The root of the app's screens.
-QWidget *createRootWidget();
+class AppInitGate;
+class AuthRefreshNotifier;
+
+// The root of the program's screens: follows the identity provider's sign-in and keeps everything
+// behind the start-up gate until the backend client runs. Built once per process, after start-up.
+class KestrelApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit KestrelApp(QWidget *parent = nullptr);
+    ~KestrelApp() override;
+
+    AppInitGate *gate() const { return m_gate; }
+    AuthRefreshNotifier *refreshNotifier() const { return m_refresh; }
+
+private:
+    void listenToIdentity();
+
+    AuthRefreshNotifier *m_refresh;
+    AppInitGate *m_gate;
+};
 
 } // namespace kestrel

@@ -1,11 +1,20 @@
 #include "app/app.h"
+#include "app/core/app_startup.h"
+#include "app/widgets/share_dialog.h"
+#include "app/widgets/startup_root.h"
+#include "app/widgets/tray_notification_presenter.h"
 
 #include "engine/app_entry.h"
 #include "engine/engine.h"
 
-// The app takes no arguments: the host hands them over, and they are ignored.
+// The engine calls this from inside its own start, before the event loop runs, and expects the root
+// at once: the root shows a splash while start-up runs in its fixed order (continuing once the loop
+// runs), and then becomes the application. The app takes no arguments; the host's are ignored.
 KESTREL_APP_EXPORT bool kestrel_app_main(kestrel::engine::Engine &engine, const std::vector<std::string> &)
 {
-    engine.setRootWidget(kestrel::createRootWidget());
+    // Files and notices leave the program through the desktop's own facilities.
+    kestrel::ShareDialog::install();
+    kestrel::TrayNotificationPresenter::install();
+    engine.setRootWidget(new kestrel::StartupRoot(&kestrel::AppStartup::run, [] { return new kestrel::KestrelApp; }));
     return true;
 }

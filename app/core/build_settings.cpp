@@ -47,6 +47,31 @@ QString BuildSettings::firebaseAuthEmulatorHost()
     return text(QStringLiteral("firebase_auth_emulator_host"));
 }
 
+QString BuildSettings::firebaseAppId()
+{
+    return text(QStringLiteral("firebase_app_id"));
+}
+
+QString BuildSettings::firebaseMessagingSenderId()
+{
+    return text(QStringLiteral("firebase_messaging_sender_id"));
+}
+
+QString BuildSettings::firebaseAuthDomain()
+{
+    return text(QStringLiteral("firebase_auth_domain"));
+}
+
+QString BuildSettings::firebaseStorageBucket()
+{
+    return text(QStringLiteral("firebase_storage_bucket"));
+}
+
+QString BuildSettings::emailConfirmationUrl()
+{
+    return text(QStringLiteral("email_confirmation_url"));
+}
+
 bool BuildSettings::isBackendConfigured()
 {
     return !supabaseUrl().isEmpty() && !supabaseAnonKey().isEmpty();

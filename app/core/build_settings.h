@@ -13,6 +13,12 @@ public:
     static QString firebaseApiKey();
     static QString firebaseProjectId();
     static QString firebaseAuthEmulatorHost();
+    static QString firebaseAppId();
+    static QString firebaseMessagingSenderId();
+    static QString firebaseAuthDomain();
+    static QString firebaseStorageBucket();
+    // Where the backend's sign-up confirmation link leads (the website's "/auth/verify-email" page).
+    static QString emailConfirmationUrl();
 
     // The backend is configured when both its project URL and its anonymous key are set.
     static bool isBackendConfigured();

@@ -4,14 +4,41 @@
 
 #include <qt6keychain/keychain.h>
 
+#ifdef KESTREL_SECRETS_USE_DBUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#endif
+
 namespace kestrel::secrets {
 
 namespace {
 
+// Without a session bus qtkeychain reports only "Unknown error"; asking the bus ourselves lets the
+// message say what is missing. Called on failures only.
+bool noSecretService()
+{
+#ifdef KESTREL_SECRETS_USE_DBUS
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    QDBusConnectionInterface *names = bus.interface();
+    const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+    for (const char *service : {"org.freedesktop.secrets", "org.kde.kwalletd5", "org.kde.kwalletd6"}) {
+        const QString name = QString::fromLatin1(service);
+        if (names->isServiceRegistered(name) || (activatable.isValid() && activatable.value().contains(name)))
+            return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 // The error text names the key and the service's own reason, never the value.
 [[noreturn]] void fail(const QKeychain::Job &job, const QString &key)
 {
-    if (job.error() == QKeychain::NoBackendAvailable) {
+    if (job.error() == QKeychain::NoBackendAvailable || noSecretService()) {
         throw CredentialStoreException(
             QStringLiteral("No secret service is running, so \"%1\" cannot be kept: start the desktop's keyring "
                            "(for example gnome-keyring) and try again. (%2)")

@@ -2,22 +2,19 @@
 
 #include "platform/supabase/client_options.h"
 #include "platform/supabase/http_gateway.h"
+#include "platform/supabase/storage_bucket.h"
 
-#include <QCoroTask>
 #include <QObject>
 
 namespace kestrel::supabase {
 
-// Placeholder until the storage client lands.
+// The file storage surface (/storage/v1): objects are reached bucket by bucket.
 class StorageClient : public QObject {
     Q_OBJECT
 public:
-    StorageClient(HttpGateway &gateway, const ClientOptions &options, QObject *parent = nullptr)
-        : QObject(parent)
-        , m_gateway(gateway)
-        , m_options(options)
-    {
-    }
+    StorageClient(HttpGateway &gateway, const ClientOptions &options, QObject *parent = nullptr);
+
+    StorageBucket from(const QString &bucketId) const;
 
 private:
     HttpGateway &m_gateway;

@@ -11,33 +11,36 @@ SupabaseClient::SupabaseClient(QString projectUrl, QByteArray anonKey, ClientOpt
     , m_functions(new FunctionsClient(*m_gateway, m_options, this))
     , m_realtime(new RealtimeClient(*m_gateway, m_options, this))
 {
+    m_gateway->setAccessTokenProvider([auth = m_auth] { return auth->accessToken(); });
 }
 
 SupabaseClient::~SupabaseClient() = default;
 
 QCoro::Task<> SupabaseClient::initialize()
 {
-    co_return;
+    co_await m_auth->restoreSession();
 }
 
 PostgrestQueryBuilder SupabaseClient::from(const QString &table)
 {
-    return PostgrestQueryBuilder(*m_gateway, table);
+    return PostgrestQueryBuilder(*m_gateway, PostgrestRequest::forPath(QStringLiteral("/rest/v1/") + table,
+                                                                        m_options.requestTimeout));
 }
 
-PostgrestFilterBuilder SupabaseClient::rpc(const QString &function, const RpcParams &params)
+PostgrestFilterBuilder SupabaseClient::rpc(const QString &function, const RpcParams &params, const RpcOptions &options)
 {
-    return makeRpcBuilder(*m_gateway, function, params);
+    return makeRpcBuilder(*m_gateway, PostgrestRequest::forPath(QStringLiteral("/rest/v1"), m_options.requestTimeout),
+                          function, params, options);
 }
 
-RealtimeChannel *SupabaseClient::channel(const QString &)
+RealtimeChannel *SupabaseClient::channel(const QString &name)
 {
-    return nullptr;
+    return m_realtime->channel(name);
 }
 
-QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel *)
+QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel *channel)
 {
-    co_return;
+    co_await m_realtime->removeChannel(channel);
 }
 
 } // namespace kestrel::supabase

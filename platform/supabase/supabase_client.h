@@ -4,7 +4,8 @@
 #include "platform/supabase/client_options.h"
 #include "platform/supabase/functions_client.h"
 #include "platform/supabase/http_gateway.h"
-#include "platform/supabase/postgrest_builder.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/postgrest_rpc.h"
 #include "platform/supabase/realtime_client.h"
 #include "platform/supabase/storage_client.h"
 
@@ -30,7 +31,7 @@ public:
 
     PostgrestQueryBuilder from(const QString &table);
     // Parameters are sent in the order given.
-    PostgrestFilterBuilder rpc(const QString &function, const RpcParams &params = {});
+    PostgrestFilterBuilder rpc(const QString &function, const RpcParams &params = {}, const RpcOptions &options = {});
 
     AuthClient &auth() { return *m_auth; }
     StorageClient &storage() { return *m_storage; }

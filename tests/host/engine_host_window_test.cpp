@@ -29,9 +29,10 @@ TEST(EngineHostWindow, OpensTheAppModuleInAWindowOfTheRightSize)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrel SA"));
     EXPECT_EQ(window.size(), QSize(1440, 920));
     EXPECT_EQ(window.pos(), QPoint(10, 10));
-    auto *placeholder = window.findChild<QLabel *>(QStringLiteral("placeholderTitle"));
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_TRUE(placeholder->isVisible());
+    // The app module gave the engine its root at once (its start-up splash until start-up is done).
+    QWidget *root = window.engine()->rootWidget();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isVisible());
 
     window.grab().save(QStringLiteral(KESTREL_TEST_ARTIFACTS "/host_window.png"));
 }

@@ -67,6 +67,7 @@ before(() => {
   superuserSql(`
     drop table if exists public.${table};
     create table public.${table} (id bigint primary key, owner uuid not null, label text, qty int);
+    comment on table public.${table} is 'test fixture';
     alter table public.${table} enable row level security;
     create policy own_rows on public.${table} for select to authenticated using (owner = auth.uid());
     grant select on public.${table} to authenticated;

@@ -1,8 +1,12 @@
 #include "backend/server/core/jwt.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+
+#include <mutex>
+#include <shared_mutex>
 
 namespace kestrel::backend::jwt {
 
@@ -41,6 +45,58 @@ std::optional<QJsonObject> decodeObject(const QByteArray &part)
     return document.object();
 }
 
+// Tokens whose signature has already been checked, with their claims. Every request carries the
+// project key and usually the same access token, and checking a signature again (an HMAC and two
+// JSON parses) was most of a request's own work. An entry is found only for the same token bytes
+// under the same secret, so it stands for exactly the check it saves; exp and nbf are still
+// checked on every use. Bounded: when full it is emptied.
+class SignatureCache {
+public:
+    std::optional<QJsonObject> find(const QByteArray &token, const QByteArray &secret) const
+    {
+        std::shared_lock lock(m_mutex);
+        const auto it = m_entries.constFind(token);
+        if (it == m_entries.constEnd() || it->secret != secret)
+            return std::nullopt;
+        return it->claims;
+    }
+
+    void insert(const QByteArray &token, const QByteArray &secret, const QJsonObject &claims)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_entries.size() >= kMaxEntries)
+            m_entries.clear();
+        m_entries.insert(token, Entry{secret, claims});
+    }
+
+private:
+    static constexpr qsizetype kMaxEntries = 4096;
+    struct Entry {
+        QByteArray secret;
+        QJsonObject claims;
+    };
+    mutable std::shared_mutex m_mutex;
+    QHash<QByteArray, Entry> m_entries;
+};
+
+SignatureCache &signatureCache()
+{
+    static SignatureCache cache;
+    return cache;
+}
+
+// exp and nbf against the clock, with the usual skew.
+Failure checkTimes(const QJsonObject &claims, qint64 nowSeconds)
+{
+    const QJsonValue exp = claims.value(QStringLiteral("exp"));
+    if (!exp.isUndefined() && (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) + kClockSkewSeconds < nowSeconds))
+        return Failure::Expired;
+    const QJsonValue nbf = claims.value(QStringLiteral("nbf"));
+    if (nbf.isDouble() && static_cast<qint64>(nbf.toDouble()) - kClockSkewSeconds > nowSeconds)
+        return Failure::NotYetValid;
+    return Failure::None;
+}
+
 } // namespace
 
 QByteArray sign(const QJsonObject &claims, const QByteArray &secret)
@@ -54,6 +110,12 @@ QByteArray sign(const QJsonObject &claims, const QByteArray &secret)
 Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds)
 {
     Verified result;
+    if (auto cached = secret.isEmpty() ? std::nullopt : signatureCache().find(token, secret)) {
+        result.failure = checkTimes(*cached, nowSeconds);
+        if (result.ok())
+            result.claims = std::move(*cached);
+        return result;
+    }
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty()) {
         result.failure = Failure::Malformed;
@@ -75,17 +137,10 @@ Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSec
         result.failure = Failure::BadSignature;
         return result;
     }
-    const QJsonValue exp = claims->value(QStringLiteral("exp"));
-    if (!exp.isUndefined() && (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) + kClockSkewSeconds < nowSeconds)) {
-        result.failure = Failure::Expired;
-        return result;
-    }
-    const QJsonValue nbf = claims->value(QStringLiteral("nbf"));
-    if (nbf.isDouble() && static_cast<qint64>(nbf.toDouble()) - kClockSkewSeconds > nowSeconds) {
-        result.failure = Failure::NotYetValid;
-        return result;
-    }
-    result.claims = *claims;
+    signatureCache().insert(token, secret, *claims);
+    result.failure = checkTimes(*claims, nowSeconds);
+    if (result.ok())
+        result.claims = *claims;
     return result;
 }
 

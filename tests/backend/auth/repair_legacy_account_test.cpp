@@ -1,7 +1,7 @@
 // The server function repair-legacy-account against the stack and its identity emulator: the
 // backend password changes only for a verified address proven by a token the provider accepts.
 #include "tests/backend/auth/auth_test_client.h"
-#include "tests/backend/auth/identity_emulator.h"
+#include "tests/backend/support/identity_emulator.h"
 
 #include "tests/backend/support/stack_env.h"
 

@@ -1,50 +1,22 @@
 // /realtime/v1/websocket against the running stack: the channel protocol in both serializers, and
 // postgres_changes delivery under the subscriber's row-level security.
 #include "backend/server/core/jwt.h"
-#include "backend/server/db/pg_pool.h"
 #include "tests/backend/realtime/realtime_test_client.h"
+#include "tests/backend/support/realtime_table_fixture.h"
 #include "tests/backend/support/stack_env.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 using namespace kestrel::test;
-using kestrel::backend::PgPool;
 namespace jwt = kestrel::backend::jwt;
 
 namespace {
 
 const QString kTable = QStringLiteral("rt_gtest_items");
-
-void superuserExec(const QByteArray &sql)
-{
-    PgPool pool(StackEnv::get().superuserConninfo(), 1);
-    pool.connect()->exec(sql);
-}
-
-QByteArray userToken(const QString &sub, qint64 lifetimeSeconds = 600)
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return jwt::sign({{"sub", sub}, {"role", "authenticated"}, {"aud", "authenticated"}, {"iat", now},
-                      {"exp", now + lifetimeSeconds}},
-                     StackEnv::get().jwtSecret);
-}
-
-QString newOwner()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// Ids no other test case (maybe running at the same time) uses.
-qint64 freshId()
-{
-    return qint64(QRandomGenerator::global()->bounded(1, 1 << 30)) * 16;
-}
 
 QJsonObject binding(const QString &event, const QString &filter = {})
 {
@@ -54,32 +26,9 @@ QJsonObject binding(const QString &event, const QString &filter = {})
     return entry;
 }
 
-void insertRow(qint64 id, const QString &owner, const QString &label = QStringLiteral("row"))
-{
-    superuserExec(QStringLiteral("insert into public.%1 values (%2, '%3', '%4', 1)").arg(kTable).arg(id).arg(owner, label).toUtf8());
-}
-
 class RealtimeWebsocket : public testing::Test {
 protected:
-    // A published table with row-level security on its owner, as a migration would make it. Test
-    // cases may run in parallel processes, so creation is idempotent and serialised.
-    static void SetUpTestSuite()
-    {
-        PgPool pool(StackEnv::get().superuserConninfo(), 1);
-        auto connection = pool.connect();
-        connection->exec("select pg_advisory_lock(740123)");
-        connection->exec(QStringLiteral(R"(do $$ begin
-            if to_regclass('public.%1') is null then
-              create table public.%1 (id bigint primary key, owner uuid not null, label text, qty int);
-              alter table public.%1 enable row level security;
-              create policy own_rows on public.%1 for select to authenticated using (owner = auth.uid());
-              grant select on public.%1 to authenticated;
-              alter publication supabase_realtime add table public.%1;
-            end if; end $$)")
-                             .arg(kTable)
-                             .toUtf8());
-        connection->exec("select pg_advisory_unlock(740123)");
-    }
+    static void SetUpTestSuite() { ensurePublishedOwnerTable(kTable); }
 
     static QString topic(const QString &name) { return QStringLiteral("realtime:") + name; }
 };
@@ -93,7 +42,7 @@ TEST_P(RealtimeSerializers, JoinReplyEchoesBindingsThenSubscribesAndHeartbeatsAr
     ASSERT_TRUE(client.openWithKey(StackEnv::get().anonKey));
 
     const QJsonArray entries{binding("*", "id=eq.1"), binding("INSERT")};
-    const auto reply = client.join(topic("room1"), "6", entries, userToken(newOwner()));
+    const auto reply = client.join(topic("room1"), "6", entries, signUserToken(newOwnerId()));
     ASSERT_TRUE(reply);
     // The frame format follows vsn.
     EXPECT_EQ(QJsonDocument::fromJson(reply->rawText.toUtf8()).isArray(), vsn == QLatin1String("2.0.0")) << qPrintable(reply->rawText);
@@ -130,14 +79,14 @@ TEST_F(RealtimeWebsocket, JoinWithABadTokenIsRefusedWithTheReason)
 {
     const QByteArray secret = StackEnv::get().jwtSecret;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QJsonObject claims{{"sub", newOwner()}, {"role", "authenticated"}, {"exp", now + 600}};
+    const QJsonObject claims{{"sub", newOwnerId()}, {"role", "authenticated"}, {"exp", now + 600}};
     const QByteArray unsignedToken = QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
                                      '.' + QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + '.';
     const struct {
         const char *name;
         QByteArray token;
     } cases[] = {
-        {"expired", userToken(newOwner(), -3600)},
+        {"expired", signUserToken(newOwnerId(), -3600)},
         {"signed with another secret", jwt::sign(claims, "another-secret-of-at-least-32-characters")},
         {"alg none", unsignedToken},
         {"not a token", "garbage"},
@@ -165,7 +114,7 @@ TEST_F(RealtimeWebsocket, ConnectionsWithoutOurKeyOrOnAnotherPathAreClosed)
     } cases[] = {
         {"no apikey", "vsn=2.0.0"},
         {"foreign apikey", "vsn=2.0.0&apikey=" + QString::fromUtf8(foreignKey)},
-        {"a user token as the key", "vsn=2.0.0&apikey=" + QString::fromUtf8(userToken(newOwner()))},
+        {"a user token as the key", "vsn=2.0.0&apikey=" + QString::fromUtf8(signUserToken(newOwnerId()))},
         {"unknown vsn", "vsn=9.9.9&apikey=" + QString::fromUtf8(StackEnv::get().anonKey)},
     };
     for (const auto &testCase : cases) {
@@ -177,17 +126,17 @@ TEST_F(RealtimeWebsocket, ConnectionsWithoutOurKeyOrOnAnotherPathAreClosed)
 
 TEST_F(RealtimeWebsocket, InsertUpdateAndDeleteOfTheFilteredRowArriveInOrderWithTheirPayload)
 {
-    const QString owner = newOwner();
-    const qint64 id = freshId();
+    const QString owner = newOwnerId();
+    const qint64 id = freshRowId();
     RealtimeTestClient client;
     ASSERT_TRUE(client.openWithKey(StackEnv::get().anonKey));
-    const auto reply = client.join(topic("items"), "1", {binding("*", QStringLiteral("id=eq.%1").arg(id))}, userToken(owner));
+    const auto reply = client.join(topic("items"), "1", {binding("*", QStringLiteral("id=eq.%1").arg(id))}, signUserToken(owner));
     ASSERT_TRUE(reply);
     const QJsonValue bindingId = reply->payload["response"]["postgres_changes"][0]["id"];
     ASSERT_TRUE(client.takeEvent(topic("items"), "system"));
 
-    insertRow(id + 1, owner, "neighbour");
-    insertRow(id, owner, "mine");
+    insertOwnedRow(kTable, id + 1, owner, "neighbour");
+    insertOwnedRow(kTable, id, owner, "mine");
     superuserExec(QStringLiteral("update public.%1 set qty = qty + 1 where id in (%2, %3)").arg(kTable).arg(id).arg(id + 1).toUtf8());
     superuserExec(QStringLiteral("delete from public.%1 where id in (%2, %3)").arg(kTable).arg(id).arg(id + 1).toUtf8());
 
@@ -234,19 +183,19 @@ TEST_F(RealtimeWebsocket, InsertUpdateAndDeleteOfTheFilteredRowArriveInOrderWith
 // Changes reach one socket in commit order, so a later visible row proves an earlier one was judged.
 TEST_F(RealtimeWebsocket, RowsTheSubscribersPoliciesHideNeverArriveAndANewTokenIsRechecked)
 {
-    const QString owner = newOwner();
-    const QString stranger = newOwner();
-    const qint64 id = freshId();
+    const QString owner = newOwnerId();
+    const QString stranger = newOwnerId();
+    const qint64 id = freshRowId();
     const QString filter = QStringLiteral("id=in.(%1,%2,%3)").arg(id).arg(id + 1).arg(id + 2);
     RealtimeTestClient strangerClient;
     ASSERT_TRUE(strangerClient.openWithKey(StackEnv::get().anonKey));
-    ASSERT_TRUE(strangerClient.join(topic("rls"), "1", {binding("INSERT", filter)}, userToken(stranger)));
+    ASSERT_TRUE(strangerClient.join(topic("rls"), "1", {binding("INSERT", filter)}, signUserToken(stranger)));
     RealtimeTestClient anonClient; // no access token: the anonymous key's role, which has no grant
     ASSERT_TRUE(anonClient.openWithKey(StackEnv::get().anonKey));
     ASSERT_TRUE(anonClient.join(topic("rls"), "1", {binding("INSERT", filter)}, {}));
 
-    insertRow(id, owner, "owner row");
-    insertRow(id + 1, stranger, "stranger row");
+    insertOwnedRow(kTable, id, owner, "owner row");
+    insertOwnedRow(kTable, id + 1, stranger, "stranger row");
     const auto strangers = strangerClient.takeEvent(topic("rls"), "postgres_changes");
     ASSERT_TRUE(strangers);
     EXPECT_EQ(strangers->payload["data"]["record"]["id"].toInteger(), id + 1) << "the owner's row must not arrive first";
@@ -254,17 +203,17 @@ TEST_F(RealtimeWebsocket, RowsTheSubscribersPoliciesHideNeverArriveAndANewTokenI
     EXPECT_FALSE(anonClient.takeEvent(topic("rls"), "postgres_changes", 300)) << "anon may not select the table";
 
     // After access_token (which gets no reply) the anonymous socket acts as the owner.
-    anonClient.send("1", "2", topic("rls"), "access_token", {{"access_token", QString::fromUtf8(userToken(owner))}});
+    anonClient.send("1", "2", topic("rls"), "access_token", {{"access_token", QString::fromUtf8(signUserToken(owner))}});
     anonClient.send(QJsonValue::Null, "9", "phoenix", "heartbeat", {}); // answered after the token was taken
     ASSERT_TRUE(anonClient.takeReply("9"));
-    insertRow(id + 2, owner, "after the new token");
+    insertOwnedRow(kTable, id + 2, owner, "after the new token");
     const auto owners = anonClient.takeEvent(topic("rls"), "postgres_changes");
     ASSERT_TRUE(owners);
     EXPECT_EQ(owners->payload["data"]["record"]["id"].toInteger(), id + 2);
     EXPECT_FALSE(anonClient.takeReply("2", 100));
 
     // An invalid token ends the channel with a system error and phx_close.
-    anonClient.send("1", "3", topic("rls"), "access_token", {{"access_token", QString::fromUtf8(userToken(owner, -3600))}});
+    anonClient.send("1", "3", topic("rls"), "access_token", {{"access_token", QString::fromUtf8(signUserToken(owner, -3600))}});
     const auto error = anonClient.take([](const ChannelMessage &m) {
         return m.event == QLatin1String("system") && m.payload.value("status").toString() == QLatin1String("error");
     });
@@ -277,12 +226,12 @@ TEST_F(RealtimeWebsocket, RowsTheSubscribersPoliciesHideNeverArriveAndANewTokenI
 
 TEST_F(RealtimeWebsocket, LeaveIsAnsweredAndEndsTheChannelsEvents)
 {
-    const QString owner = newOwner();
-    const qint64 id = freshId();
+    const QString owner = newOwnerId();
+    const qint64 id = freshRowId();
     RealtimeTestClient client;
     ASSERT_TRUE(client.openWithKey(StackEnv::get().anonKey));
-    ASSERT_TRUE(client.join(topic("left"), "1", {binding("INSERT", QStringLiteral("id=eq.%1").arg(id))}, userToken(owner)));
-    ASSERT_TRUE(client.join(topic("stays"), "2", {binding("INSERT", QStringLiteral("id=eq.%1").arg(id + 1))}, userToken(owner)));
+    ASSERT_TRUE(client.join(topic("left"), "1", {binding("INSERT", QStringLiteral("id=eq.%1").arg(id))}, signUserToken(owner)));
+    ASSERT_TRUE(client.join(topic("stays"), "2", {binding("INSERT", QStringLiteral("id=eq.%1").arg(id + 1))}, signUserToken(owner)));
 
     client.send("1", "3", topic("left"), "phx_leave", {});
     const auto reply = client.takeReply("3");
@@ -290,8 +239,8 @@ TEST_F(RealtimeWebsocket, LeaveIsAnsweredAndEndsTheChannelsEvents)
     EXPECT_EQ(reply->topic, topic("left"));
     EXPECT_EQ(reply->payload, (QJsonObject{{"status", "ok"}, {"response", QJsonObject{}}}));
 
-    insertRow(id, owner);
-    insertRow(id + 1, owner);
+    insertOwnedRow(kTable, id, owner);
+    insertOwnedRow(kTable, id + 1, owner);
     ASSERT_TRUE(client.takeEvent(topic("stays"), "postgres_changes"));
     EXPECT_FALSE(client.takeEvent(topic("left"), "postgres_changes", 100));
 

@@ -2,6 +2,7 @@
 // again once the database is back, and no write is left half done. Runs its own stack, since it
 // stops the database under it.
 #include "backend/server/db/pg_pool.h"
+#include "tests/backend/support/private_stack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,44 +25,23 @@
 
 namespace {
 
-struct PrivateStack {
-    QString runDir = QDir::tempPath() + QStringLiteral("/kestrel-rest-restart-%1").arg(QCoreApplication::applicationPid());
-    QHash<QString, QString> env;
-
-    bool run(const QString &command)
+struct PrivateStack : kestrel::test::PrivateStack {
+    PrivateStack()
+        : kestrel::test::PrivateStack(QStringLiteral("rest-restart"),
+                                      {{QStringLiteral("KESTREL_PG_PORT"), QStringLiteral("57432")},
+                                       {QStringLiteral("KESTREL_BACKEND_PORT"), QStringLiteral("57421")},
+                                       {QStringLiteral("KESTREL_AUTH_PORT"), QStringLiteral("57099")},
+                                       {QStringLiteral("KESTREL_HUB_PORT"), QStringLiteral("57400")},
+                                       {QStringLiteral("KESTREL_LOGGING_PORT"), QStringLiteral("57500")}},
+                                      QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR))
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KESTREL_RUN_DIR"), runDir);
-        environment.insert(QStringLiteral("KESTREL_BACKEND_BIN"), QStringLiteral(KESTREL_BACKEND_BIN));
-        environment.insert(QStringLiteral("KESTREL_PG_PORT"), QStringLiteral("57432"));
-        environment.insert(QStringLiteral("KESTREL_BACKEND_PORT"), QStringLiteral("57421"));
-        environment.insert(QStringLiteral("KESTREL_AUTH_PORT"), QStringLiteral("57099"));
-        environment.insert(QStringLiteral("KESTREL_HUB_PORT"), QStringLiteral("57400"));
-        environment.insert(QStringLiteral("KESTREL_LOGGING_PORT"), QStringLiteral("57500"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral("bash"), {QStringLiteral(KESTREL_SOURCE_DIR "/scripts/stack.sh"), command});
-        return process.waitForFinished(240000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    void readEnv()
-    {
-        QFile file(runDir + QStringLiteral("/stack.env"));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).remove(QLatin1Char('"')));
-        }
     }
 
     QByteArray superuser(const QByteArray &sql) const
     {
         const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=kestrel user=postgres passfile=%3/secrets/pgpass_superuser")
-                                        .arg(env.value(QStringLiteral("KESTREL_PG_SOCKET_DIR")),
-                                             env.value(QStringLiteral("KESTREL_PG_PORT")), runDir)
+                                        .arg(value(QStringLiteral("KESTREL_PG_SOCKET_DIR")),
+                                             value(QStringLiteral("KESTREL_PG_PORT")), runDir())
                                         .toUtf8();
         kestrel::backend::PgPool pool(conninfo, 1);
         auto connection = pool.acquire();
@@ -72,7 +52,7 @@ struct PrivateStack {
     // pg_ctl on the stack's cluster, as the user the stack runs PostgreSQL as.
     bool pgCtl(const QStringList &arguments) const
     {
-        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"), runDir + QStringLiteral("/pg")};
+        QStringList command{QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"), runDir() + QStringLiteral("/pg")};
         command += arguments;
         if (geteuid() == 0)
             command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("kestrel-pg"), QStringLiteral("--")} + command;
@@ -86,8 +66,8 @@ struct PrivateStack {
     bool startPostgres() const
     {
         const QString options = QStringLiteral("-p %1 -k '%2' -c listen_addresses=127.0.0.1")
-                                    .arg(env.value(QStringLiteral("KESTREL_PG_PORT")), env.value(QStringLiteral("KESTREL_PG_SOCKET_DIR")));
-        return pgCtl({QStringLiteral("-l"), runDir + QStringLiteral("/log/postgres.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                                    .arg(value(QStringLiteral("KESTREL_PG_PORT")), value(QStringLiteral("KESTREL_PG_SOCKET_DIR")));
+        return pgCtl({QStringLiteral("-l"), runDir() + QStringLiteral("/log/postgres.log"), QStringLiteral("-w"), QStringLiteral("-t"),
                       QStringLiteral("30"), QStringLiteral("-o"), options, QStringLiteral("start")});
     }
 };
@@ -120,14 +100,10 @@ TEST(RestDatabaseRestart, AnswersServiceUnavailableAndRecovers)
 {
     PrivateStack stack;
     // Whatever happens, the private stack goes away with the test.
-    struct Teardown {
-        PrivateStack &stack;
-        ~Teardown() { stack.run(QStringLiteral("destroy")); }
-    } teardown{stack};
+    kestrel::test::PrivateStackTeardown teardown(stack);
     ASSERT_TRUE(stack.run(QStringLiteral("start")));
-    stack.readEnv();
-    const quint16 port = QUrl(stack.env.value(QStringLiteral("KESTREL_BACKEND_URL"))).port();
-    const QByteArray key = stack.env.value(QStringLiteral("KESTREL_ANON_KEY")).toUtf8();
+    const quint16 port = QUrl(stack.value(QStringLiteral("KESTREL_BACKEND_URL"))).port();
+    const QByteArray key = stack.value(QStringLiteral("KESTREL_ANON_KEY")).toUtf8();
     ASSERT_NE(port, 0);
     stack.superuser("create table public.restart_probe (batch text not null, k int not null)");
     stack.superuser("grant select, insert on public.restart_probe to anon");
@@ -174,7 +150,18 @@ TEST(RestDatabaseRestart, AnswersServiceUnavailableAndRecovers)
     phase = 2;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     phase = 3;
-    ASSERT_TRUE(stack.startPostgres());
+    // A busy machine can make the first start miss its wait; one more try, then the log says why.
+    bool restarted = stack.startPostgres();
+    if (!restarted) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        restarted = stack.startPostgres();
+    }
+    if (!restarted) {
+        QFile log(stack.runDir() + QStringLiteral("/log/postgres.log"));
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", log.readAll().right(3000).constData());
+    }
+    ASSERT_TRUE(restarted);
     bool back = false;
     for (int i = 0; i < 100 && !back; ++i) {
         back = httpStatus(port, read) == 200;

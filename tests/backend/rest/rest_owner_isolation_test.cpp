@@ -41,6 +41,7 @@ QList<OwnerTable> ownerTables()
                  where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped)
           from pg_class c join pg_namespace n on n.oid = c.relnamespace
          where n.nspname = 'public' and c.relkind in ('r', 'p') and c.relrowsecurity
+           and coalesce(obj_description(c.oid, 'pg_class'), '') <> 'test fixture'
          order by c.relname)SQL");
     for (const auto &row : rows) {
         OwnerTable table{QString::fromUtf8(row[0]), QString::fromUtf8(row[1]), {}, {}};

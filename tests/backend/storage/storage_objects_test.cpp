@@ -1,7 +1,7 @@
 // The storage surface against the running stack: every object operation runs as the caller, so
 // these tests show what the bucket's row-level security policies let each caller do.
 #include "backend/server/core/jwt.h"
-#include "tests/backend/storage/storage_owner_fixture.h"
+#include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/backend/support/http_client.h"
 #include "tests/backend/support/stack_env.h"
 

@@ -1,4 +1,4 @@
-#include "tests/backend/storage/storage_owner_fixture.h"
+#include "tests/backend/support/storage_owner_fixture.h"
 
 #include "backend/server/core/jwt.h"
 #include "backend/server/db/pg_pool.h"

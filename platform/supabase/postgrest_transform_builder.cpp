@@ -1,0 +1,65 @@
+#include "platform/supabase/postgrest_transform_builder.h"
+
+#include "platform/supabase/query_encoding.h"
+
+namespace kestrel::supabase::transform {
+
+namespace {
+
+QString keyFor(const QString &referencedTable, const QString &key)
+{
+    return referencedTable.isEmpty() ? key : referencedTable + QLatin1Char('.') + key;
+}
+
+} // namespace
+
+void select(PostgrestRequest &request, const QString &columns)
+{
+    request.params.set(QStringLiteral("select"), encoding::cleanColumns(columns));
+    request.prefer.append("return=representation");
+}
+
+void order(PostgrestRequest &request, const QString &column, bool ascending, std::optional<bool> nullsFirst,
+           const QString &referencedTable)
+{
+    const QString key = keyFor(referencedTable, QStringLiteral("order"));
+    QString term = column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
+    if (nullsFirst)
+        term += *nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast");
+    const std::optional<QString> existing = request.params.get(key);
+    request.params.set(key, existing && !existing->isEmpty() ? *existing + QLatin1Char(',') + term : term);
+}
+
+void limit(PostgrestRequest &request, qint64 rows, const QString &referencedTable)
+{
+    request.params.set(keyFor(referencedTable, QStringLiteral("limit")), QString::number(rows));
+}
+
+void range(PostgrestRequest &request, qint64 from, qint64 to, const QString &referencedTable)
+{
+    request.params.set(keyFor(referencedTable, QStringLiteral("offset")), QString::number(from));
+    request.params.set(keyFor(referencedTable, QStringLiteral("limit")), QString::number(to - from + 1));
+}
+
+void single(PostgrestRequest &request)
+{
+    request.accept = "application/vnd.pgrst.object+json";
+}
+
+void maybeSingle(PostgrestRequest &request)
+{
+    request.maybeSingle = true;
+}
+
+void csv(PostgrestRequest &request)
+{
+    request.accept = "text/csv";
+}
+
+QCoro::Task<PostgrestResponse> execute(HttpGateway &gateway, PostgrestRequest request)
+{
+    const HttpAnswer answer = co_await gateway.send(request.toHttpCall());
+    co_return PostgrestResponse::fromAnswer(answer, request);
+}
+
+} // namespace kestrel::supabase::transform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/models/company_settings.h"
+
+#include <QJsonDocument>
+
+#include <ostream>
+
+namespace kestrel {
+
+// Failed comparisons of records print their JSON form.
+inline void PrintTo(const CompanySettings &settings, std::ostream *out)
+{
+    *out << QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace kestrel
