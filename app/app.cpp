@@ -2,10 +2,15 @@
 
 #include "app/core/auth_refresh_notifier.h"
 #include "app/core/identity_provider.h"
+#include "app/providers/theme_preset_state.h"
+#include "app/router.h"
+#include "app/services/auth_service.h"
 #include "app/services/supabase_service.h"
+#include "app/theme/theme_controller.h"
 #include "app/widgets/app_init_gate.h"
-#include "app/widgets/first_screen_placeholder.h"
+#include "app/widgets/router_view.h"
 #include "platform/identity/identity_client.h"
+#include "platform/router/router.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -21,6 +26,7 @@ const QString kTitle = QStringLiteral("Kestrel SA");
 KestrelApp::KestrelApp(QWidget *parent)
     : QWidget(parent)
     , m_refresh(new AuthRefreshNotifier(this))
+    , m_router(createAppRouter(*m_refresh, this))
     , m_gate(nullptr)
 {
     setObjectName(QStringLiteral("kestrelApp"));
@@ -29,29 +35,42 @@ KestrelApp::KestrelApp(QWidget *parent)
     QFont inter(QStringLiteral("Inter"));
     inter.setPixelSize(14);
     setFont(inter);
+    // Styles the whole application from the settings' preset now and on every change of it.
+    new ThemeController(themePresetProvider(), this);
 
     listenToIdentity();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_gate = new AppInitGate([refresh = m_refresh] { return new FirstScreenPlaceholder(*refresh); }, kTitle, this);
+    m_gate = new AppInitGate(
+        [this] {
+            auto *view = new RouterView(*m_router);
+            view->setHomeLocation(QStringLiteral("/dashboard"));
+            // Back on the first page leaves the program; guarded screens catch it before it gets here.
+            connect(view, &RouterView::backUnhandled, this, [this] { window()->close(); });
+            return view;
+        },
+        kTitle, this);
     layout->addWidget(m_gate);
 }
 
 KestrelApp::~KestrelApp()
 {
+    // The screens go first, then the router they navigate with, then its refresh signal.
+    delete m_gate;
+    delete m_router;
     m_refresh->dispose();
 }
 
 void KestrelApp::listenToIdentity()
 {
     connect(&IdentityProvider::client(), &identity::IdentityClient::authStateChanged, this,
-            [](const std::optional<identity::IdentityUser> &user) {
+            [this](const std::optional<identity::IdentityUser> &user) {
                 // A sign-out ends the company scope; the next data access resolves it afresh.
                 if (!user)
                     SupabaseService::clearCompanyIdCache();
-                // An unverified owner is held at "/email-verified" by the route table's redirect,
-                // which runs again on the refresh notifier.
+                else if (!user->emailVerified && !AuthService::bypassesEmailVerification(user->email))
+                    m_router->go(QStringLiteral("/email-verified"));
             });
 }
 

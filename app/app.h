@@ -4,6 +4,10 @@
 
 namespace kestrel {
 
+namespace router {
+class Router;
+}
+
 class AppInitGate;
 class AuthRefreshNotifier;
 
@@ -17,11 +21,13 @@ public:
 
     AppInitGate *gate() const { return m_gate; }
     AuthRefreshNotifier *refreshNotifier() const { return m_refresh; }
+    router::Router *router() const { return m_router; }
 
 private:
     void listenToIdentity();
 
     AuthRefreshNotifier *m_refresh;
+    router::Router *m_router;
     AppInitGate *m_gate;
 };
 

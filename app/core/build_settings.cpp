@@ -2,6 +2,7 @@
 
 #include "kestrel_build_settings.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -9,13 +10,33 @@ namespace kestrel {
 
 namespace {
 
-const QJsonObject &settings()
+const QJsonObject &builtIn()
 {
     static const QJsonObject parsed = QJsonDocument::fromJson(QByteArray(generated::kBuildSettingsJson)).object();
     return parsed;
 }
 
+// The built-in settings with any test replacements.
+QJsonObject &settings()
+{
+    static QJsonObject current = builtIn();
+    return current;
+}
+
 } // namespace
+
+void BuildSettings::overrideForTesting(const QString &key, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined()) {
+        const QJsonValue original = builtIn().value(key);
+        if (original.isUndefined())
+            settings().remove(key);
+        else
+            settings().insert(key, original);
+        return;
+    }
+    settings().insert(key, value);
+}
 
 QString BuildSettings::text(const QString &key)
 {
@@ -70,6 +91,17 @@ QString BuildSettings::firebaseStorageBucket()
 QString BuildSettings::emailConfirmationUrl()
 {
     return text(QStringLiteral("email_confirmation_url"));
+}
+
+QStringList BuildSettings::emailVerificationBypass()
+{
+    QStringList addresses;
+    for (const QJsonValue &entry : settings().value(QStringLiteral("email_verification_bypass")).toArray()) {
+        const QString address = entry.toString().trimmed().toLower();
+        if (!address.isEmpty())
+            addresses.append(address);
+    }
+    return addresses;
 }
 
 bool BuildSettings::isBackendConfigured()

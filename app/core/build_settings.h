@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -19,12 +20,18 @@ public:
     static QString firebaseStorageBucket();
     // Where the backend's sign-up confirmation link leads (the website's "/auth/verify-email" page).
     static QString emailConfirmationUrl();
+    // Addresses whose owners may use the program before verifying them (key `email_verification_bypass`,
+    // a JSON list), trimmed and lower-cased; empty unless a deployment names some.
+    static QStringList emailVerificationBypass();
 
     // The backend is configured when both its project URL and its anonymous key are set.
     static bool isBackendConfigured();
 
     // Reads one text setting; missing or not a text gives an empty text.
     static QString text(const QString &key);
+
+    // Tests replace single keys (a null value removes the replacement); nothing else calls this.
+    static void overrideForTesting(const QString &key, const QJsonValue &value);
 };
 
 } // namespace kestrel

@@ -19,8 +19,19 @@ identity::IdentityOptions IdentityProvider::builtInOptions()
     return options;
 }
 
+namespace {
+identity::IdentityClient *g_testClient = nullptr;
+}
+
+void IdentityProvider::setClientForTesting(identity::IdentityClient *client)
+{
+    g_testClient = client;
+}
+
 identity::IdentityClient &IdentityProvider::client()
 {
+    if (g_testClient)
+        return *g_testClient;
     // Lives as long as the process: the root listens to it until the very end.
     static auto *instance = new identity::IdentityClient(builtInOptions(), AppCredentials::store());
     return *instance;

@@ -13,6 +13,9 @@ class IdentityProvider {
 public:
     static identity::IdentityClient &client();
     static identity::IdentityOptions builtInOptions();
+
+    // Tests point the app at an emulator: `client` (owned by the test) stands in until reset with nullptr.
+    static void setClientForTesting(identity::IdentityClient *client);
 };
 
 } // namespace kestrel

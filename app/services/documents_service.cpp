@@ -43,6 +43,15 @@ supabase::FileOptions fileOptions(const QString &fileName, bool upsert)
     return options;
 }
 
+// A new object in the company's folder, never over an existing one; its name.
+QCoro::Task<QString> storeNewObject(QString companyId, QByteArray bytes, QString fileName)
+{
+    const QString objectName = StorageObjectName::make(companyId, fileName);
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    co_await client->storage().from(DocumentsService::kBucket).upload(objectName, bytes, fileOptions(fileName, false));
+    co_return objectName;
+}
+
 } // namespace
 
 QString DocumentsService::mimeTypeForFileName(const QString &fileName)
@@ -73,13 +82,18 @@ bool DocumentsService::isRemovablePath(const QString &storagePath)
     return !trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("manual/"));
 }
 
+QCoro::Task<QString> DocumentsService::storeObject(QByteArray bytes, QString fileName)
+{
+    const QString companyId = co_await requireCompanyId();
+    co_return co_await storeNewObject(companyId, bytes, fileName);
+}
+
 QCoro::Task<> DocumentsService::upload(QByteArray bytes, QString category, QString fileName,
                                        std::optional<QString> shareholderId)
 {
     const QString companyId = co_await requireCompanyId();
-    const QString objectName = StorageObjectName::make(companyId, fileName);
+    const QString objectName = co_await storeNewObject(companyId, bytes, fileName);
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    co_await client->storage().from(kBucket).upload(objectName, bytes, fileOptions(fileName, false));
     const QJsonObject row{
         {QStringLiteral("company_id"), companyId},
         {QStringLiteral("name"), fileName},

@@ -23,6 +23,9 @@ public:
     // Stores the object (never over an existing one), then its row. Throws "Not signed in".
     static QCoro::Task<> upload(QByteArray bytes, QString category, QString fileName,
                                 std::optional<QString> shareholderId = std::nullopt);
+    // Stores the bytes as a new object in the company's folder (never over an existing one) and
+    // returns its name; no row is written. Throws "Not signed in".
+    static QCoro::Task<QString> storeObject(QByteArray bytes, QString fileName);
     // The vault (rows without a shareholder): category Z to A, newest first within a category.
     // Empty without a company; never creates one.
     static QCoro::Task<QList<QJsonObject>> getAll();

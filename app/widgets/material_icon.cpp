@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QGuiApplication>
 
 namespace kestrel {
 
@@ -52,6 +54,18 @@ void MaterialIcon::paint(QPainter &painter, const QRectF &box, const QString &na
         paintFallback(painter, box, name, colour);
     }
     painter.restore();
+}
+
+QIcon MaterialIcon::icon(const QString &name, const QColor &colour, int side)
+{
+    const qreal ratio = qMax<qreal>(1.0, qApp ? qApp->devicePixelRatio() : 1.0);
+    QPixmap pixmap(qRound(side * ratio), qRound(side * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(painter, QRectF(0, 0, side, side), name, colour);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 void MaterialIcon::paintFallback(QPainter &painter, const QRectF &box, const QString &name, const QColor &colour)

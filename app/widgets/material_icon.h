@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 
@@ -15,6 +16,8 @@ public:
     static bool fontAvailable();
     static QString fontFamily();
     static void paint(QPainter &painter, const QRectF &box, const QString &name, const QColor &colour);
+    // The icon as a square pixmap icon of `side` logical pixels, for buttons and actions.
+    static QIcon icon(const QString &name, const QColor &colour, int side);
 
 private:
     static void paintFallback(QPainter &painter, const QRectF &box, const QString &name, const QColor &colour);

@@ -28,13 +28,8 @@ class SettingsBackendRestart : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        stack = new PrivateStack(QStringLiteral("settings-restart"),
-                                 {{QStringLiteral("KESTREL_PG_PORT"), PrivateStack::freePort()},
-                                  // Pinned, so that the restarted backend answers at the same address.
-                                  {QStringLiteral("KESTREL_BACKEND_PORT"), PrivateStack::freePort()},
-                                  {QStringLiteral("KESTREL_AUTH_PORT"), PrivateStack::freePort()},
-                                  {QStringLiteral("KESTREL_HUB_PORT"), PrivateStack::freePort()},
-                                  {QStringLiteral("KESTREL_LOGGING_PORT"), PrivateStack::freePort()}},
+        // Pinned ports, so that the restarted backend answers at the same address.
+        stack = new PrivateStack(QStringLiteral("settings-restart"), PrivateStack::freePorts(),
                                  QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR));
         started = stack->run(QStringLiteral("start"));
         qputenv("KESTREL_RUN_DIR", stack->runDir().toUtf8()); // superuser queries go to this stack

@@ -4,7 +4,7 @@
 #include "app/services/supabase_service.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/supabase_client.h"
-#include "tests/app/startup/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -17,9 +17,9 @@
 namespace {
 
 using namespace kestrel;
-using test::ScriptedHttpServer;
+using test::LoopbackHttpServer;
 using test::runTask;
-using Answer = ScriptedHttpServer::Answer;
+using Answer = LoopbackHttpServer::Answer;
 
 // Needs query-encoding: the direct sign-up carries it in its address.
 const QByteArray kAnonKey = "anon+key/=";
@@ -27,7 +27,7 @@ const QByteArray kUserJson = R"({"id":"u-1","email":"owner@example.com","aud":"a
 
 class SupabaseServiceWireTest : public ::testing::Test {
 protected:
-    ScriptedHttpServer server;
+    LoopbackHttpServer server;
     secrets::MemoryCredentialStore store;
 
     void SetUp() override
@@ -63,7 +63,7 @@ TEST_F(SupabaseServiceWireTest, SignUpPostsDirectlyWhenTheGatewayTimesOut)
     EXPECT_EQ(response.user->id, QStringLiteral("u-1"));
     EXPECT_FALSE(response.session.has_value());
     ASSERT_EQ(server.requests().size(), 2);
-    const ScriptedHttpServer::Request &direct = server.requests().at(1);
+    const LoopbackHttpServer::Request &direct = server.requests().at(1);
     EXPECT_EQ(direct.method, "POST");
     EXPECT_EQ(direct.target, "/auth/v1/signup?apikey=anon%2Bkey%2F%3D");
     EXPECT_EQ(direct.header("apikey"), kAnonKey);

@@ -1,12 +1,6 @@
 #include "tests/backend/rest/rest_test_support.h"
 
-#include "backend/server/core/jwt.h"
-#include "backend/server/db/pg_pool.h"
 #include "tests/backend/support/stack_env.h"
-
-#include <QDateTime>
-#include <QJsonObject>
-#include <QUuid>
 
 namespace kestrel::test::rest {
 
@@ -61,30 +55,6 @@ $fixture$;
 
 } // namespace
 
-QList<QList<QByteArray>> superuserRows(const QByteArray &sql, const QList<QByteArray> &params)
-{
-    backend::PgPool pool(StackEnv::get().superuserConninfo(), 1);
-    backend::PooledConnection connection = pool.acquire();
-    std::vector<backend::PgParam> bound;
-    for (const QByteArray &param : params)
-        bound.emplace_back(param);
-    const backend::PgResult result = connection->exec(sql, bound);
-    QList<QList<QByteArray>> rows;
-    for (int row = 0; row < result.rows(); ++row) {
-        QList<QByteArray> values;
-        for (int column = 0; column < result.columns(); ++column)
-            values.append(result.value(row, column));
-        rows.append(values);
-    }
-    return rows;
-}
-
-QByteArray superuserValue(const QByteArray &sql, const QList<QByteArray> &params)
-{
-    const auto rows = superuserRows(sql, params);
-    return rows.isEmpty() || rows.first().isEmpty() ? QByteArray() : rows.first().first();
-}
-
 void ensureRestFixture()
 {
     static const bool done = [] {
@@ -96,22 +66,8 @@ void ensureRestFixture()
 
 RestOwner RestOwner::create()
 {
-    RestOwner owner;
-    const QString email = QStringLiteral("rest-%1@example.test").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    owner.userId = QString::fromUtf8(superuserValue(
-        "INSERT INTO auth.users (email, email_confirmed_at) VALUES ($1, now()) RETURNING id", {email.toUtf8()}));
-    owner.companyId = QString::fromUtf8(
-        superuserValue("INSERT INTO public.companies (user_id, name) VALUES ($1, $2) RETURNING id",
-                       {owner.userId.toUtf8(), email.toUtf8()}));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    owner.token = backend::jwt::sign(QJsonObject{{QStringLiteral("sub"), owner.userId},
-                                                 {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                                 {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                                 {QStringLiteral("email"), email},
-                                                 {QStringLiteral("iat"), now},
-                                                 {QStringLiteral("exp"), now + 3600}},
-                                     StackEnv::get().jwtSecret);
-    return owner;
+    const StorageOwner made = createOwner(QStringLiteral("rest"), CompanyName::Email);
+    return RestOwner{made.userId, made.companyId, made.accessToken};
 }
 
 HttpReply restCall(const QByteArray &method, const QString &pathAndQuery, const Headers &extra, const QByteArray &body,

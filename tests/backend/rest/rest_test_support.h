@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/backend/support/http_client.h"
+#include "tests/backend/support/storage_owner_fixture.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,14 +12,18 @@ namespace kestrel::test::rest {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-// Runs SQL as the database superuser and returns every row, each a list of column texts.
-QList<QList<QByteArray>> superuserRows(const QByteArray &sql, const QList<QByteArray> &params = {});
-QByteArray superuserValue(const QByteArray &sql, const QList<QByteArray> &params = {});
+// SQL as the database superuser: every row, or the first column of the first row.
+using kestrel::test::superuserRows;
+inline QByteArray superuserValue(const QByteArray &sql, const QList<QByteArray> &params = {})
+{
+    return superuserQuery(sql, params);
+}
 
 // Creates the test-only tables and functions (public.rest_fx_*) once per database.
 void ensureRestFixture();
 
-// An owner account with its company, made as superuser, and an access token signed for it.
+// An owner account with its company (named after its address), made as superuser, and an access
+// token signed for it.
 struct RestOwner {
     QString userId;
     QString companyId;

@@ -53,4 +53,13 @@ QString PrivateStack::freePort()
     return QString::number(probe.serverPort());
 }
 
+QHash<QString, QString> PrivateStack::freePorts()
+{
+    return {{QStringLiteral("KESTREL_PG_PORT"), freePort()},
+            {QStringLiteral("KESTREL_BACKEND_PORT"), freePort()},
+            {QStringLiteral("KESTREL_AUTH_PORT"), freePort()},
+            {QStringLiteral("KESTREL_HUB_PORT"), freePort()},
+            {QStringLiteral("KESTREL_LOGGING_PORT"), freePort()}};
+}
+
 } // namespace kestrel::test

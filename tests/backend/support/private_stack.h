@@ -22,6 +22,9 @@ public:
 
     // A local port nobody listens on right now.
     static QString freePort();
+    // The KESTREL_*_PORT settings of every service of the stack, each a free port, pinned so that a
+    // restarted backend answers at the same address.
+    static QHash<QString, QString> freePorts();
 
 private:
     void readEnv();

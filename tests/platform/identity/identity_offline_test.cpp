@@ -1,7 +1,7 @@
 // The client without the emulator: restoring a sign-in, and answers the emulator never gives
 // (throttling, revoked tokens, broken gateways, no answer at all) from a loopback server.
-#include "tests/platform/identity/canned_http_server.h"
 #include "tests/platform/identity/identity_test_support.h"
+#include "tests/support/loopback_http_server.h"
 
 #include "platform/secrets/memory_credential_store.h"
 
@@ -11,6 +11,8 @@
 
 namespace kestrel::identity::test {
 namespace {
+
+using kestrel::test::LoopbackHttpServer;
 
 const QString kStorageKey = QStringLiteral("identity-user:demo-offline:k");
 
@@ -49,7 +51,7 @@ TEST_F(IdentityOfflineTest, FirstEventCarriesTheRestoredUserExactlyOnce)
 {
     const IdentityUser saved = savedUser(3600);
     save(saved);
-    auto restarted = client(QStringLiteral("127.0.0.1:%1").arg(CannedHttpServer::closedPort()));
+    auto restarted = client(QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     AuthEvents events(*restarted);
     runTask(restarted->initialize());
     runTask(restarted->initialize());
@@ -78,8 +80,9 @@ TEST_F(IdentityOfflineTest, FirstEventIsSignedOutWithoutAReadableRecord)
 
 TEST_F(IdentityOfflineTest, NoAnswerIsANetworkFailureAndChangesNothing)
 {
-    CannedHttpServer silent; // accepts and never answers
-    const QString hosts[] = {QStringLiteral("127.0.0.1:%1").arg(CannedHttpServer::closedPort()), silent.host()};
+    LoopbackHttpServer silent; // accepts and never answers
+    silent.setSilent(true);
+    const QString hosts[] = {QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()), silent.host()};
     for (const QString &host : hosts) {
         SCOPED_TRACE(host.toStdString());
         auto offline = client(host);
@@ -90,14 +93,14 @@ TEST_F(IdentityOfflineTest, NoAnswerIsANetworkFailureAndChangesNothing)
         EXPECT_FALSE(offline->currentUser().has_value());
         EXPECT_EQ(events.uids, std::vector<QString>{QString()});
     }
-    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_EQ(silent.requests().size(), 1);
 }
 
 TEST_F(IdentityOfflineTest, RenewalWithoutNetworkKeepsTheSignIn)
 {
     const IdentityUser saved = savedUser(-60);
     save(saved);
-    auto offline = client(QStringLiteral("127.0.0.1:%1").arg(CannedHttpServer::closedPort()));
+    auto offline = client(QStringLiteral("127.0.0.1:%1").arg(LoopbackHttpServer::closedPort()));
     AuthEvents events(*offline);
     const auto failure = failureOf(offline->getIdToken());
     ASSERT_TRUE(failure.has_value());
@@ -135,7 +138,7 @@ TEST_F(IdentityOfflineTest, ProviderAnswersBecomeCodesAndRevocationSignsOut)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        CannedHttpServer server(row.status, row.body, row.contentType);
+        LoopbackHttpServer server({{row.status, row.body, row.contentType, {{"Connection", "close"}}}});
         save(savedUser(-60));
         auto canned = client(server.host());
         AuthEvents events(*canned);

@@ -22,14 +22,9 @@ const QString kTable = QStringLiteral("rt_restart_items");
 
 TEST(RealtimeServerRestart, TheChannelRejoinsAndChangesArriveAgain)
 {
-    PrivateStack stack(QStringLiteral("realtime-restart"),
-                       {{QStringLiteral("KESTREL_PG_PORT"), PrivateStack::freePort()},
-                        // Pinned, so that the restarted backend listens where the client reconnects.
-                        {QStringLiteral("KESTREL_BACKEND_PORT"), PrivateStack::freePort()},
-                        {QStringLiteral("KESTREL_AUTH_PORT"), PrivateStack::freePort()},
-                        {QStringLiteral("KESTREL_HUB_PORT"), PrivateStack::freePort()},
-                        {QStringLiteral("KESTREL_LOGGING_PORT"), PrivateStack::freePort()}},
-                       QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR));
+    // Pinned ports, so that the restarted backend listens where the client reconnects.
+    PrivateStack stack(QStringLiteral("realtime-restart"), PrivateStack::freePorts(), QStringLiteral(KESTREL_BACKEND_BIN),
+                       QStringLiteral(KESTREL_SOURCE_DIR));
     PrivateStackTeardown teardown(stack);
     ASSERT_TRUE(stack.run(QStringLiteral("start")));
     const QString backendUrl = stack.value(QStringLiteral("KESTREL_BACKEND_URL"));

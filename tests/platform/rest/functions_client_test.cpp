@@ -2,8 +2,8 @@
 // the answer read by its content type, relay errors and non-2xx answers.
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
-#include "tests/platform/rest/canned_http_server.h"
 #include "tests/platform/rest/function_call.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>
@@ -19,7 +19,7 @@ using test::invokeFailure;
 
 TEST(FunctionsClient, BodiesAreEncodedAsTheOfficialClientEncodesThem)
 {
-    test::CannedHttpServer server;
+    test::LoopbackHttpServer server;
     server.answer(200, {{"Content-Type", "text/plain"}}, "ok");
     SupabaseClient client(server.url(), "anon-key");
 
@@ -47,7 +47,7 @@ TEST(FunctionsClient, BodiesAreEncodedAsTheOfficialClientEncodesThem)
         options.method = c.method;
         const FunctionResponse response = runTask(client.functions().invoke("echo", options));
         EXPECT_EQ(response.data, QJsonValue("ok"));
-        const test::CannedHttpServer::Request &sent = server.requests().last();
+        const test::LoopbackHttpServer::Request &sent = server.requests().last();
         EXPECT_EQ(sent.method, c.method);
         EXPECT_EQ(sent.target, "/functions/v1/echo");
         EXPECT_EQ(sent.header("Content-Type"), c.contentType);
@@ -59,7 +59,7 @@ TEST(FunctionsClient, BodiesAreEncodedAsTheOfficialClientEncodesThem)
 
 TEST(FunctionsClient, AnswersAreReadByTheirContentType)
 {
-    test::CannedHttpServer server;
+    test::LoopbackHttpServer server;
     SupabaseClient client(server.url(), "anon-key");
     const struct {
         QByteArray contentType;
@@ -87,7 +87,7 @@ TEST(FunctionsClient, AnswersAreReadByTheirContentType)
 
 TEST(FunctionsClient, RelayErrorsAndNon2xxAnswersFail)
 {
-    test::CannedHttpServer server;
+    test::LoopbackHttpServer server;
     SupabaseClient client(server.url(), "anon-key");
 
     server.answer(200, {{"x-relay-error", "true"}, {"Content-Type", "application/json"}}, R"({"ok":true})");

@@ -1,0 +1,24 @@
+#include "app/services/legacy_schema_errors.h"
+
+namespace kestrel {
+
+bool LegacySchemaErrors::isMissingColumn(const QString &errorText, const QString &column)
+{
+    const QString text = errorText.toLower();
+    return text.contains(column) &&
+           (text.contains(QLatin1String("does not exist")) || text.contains(QLatin1String("column")) ||
+            text.contains(QLatin1String("unknown")));
+}
+
+bool LegacySchemaErrors::isLegacyPartialPaymentConstraint(const QString &errorText)
+{
+    const QString text = errorText.toLower();
+    return text.contains(QLatin1String("invoices_status_check")) && text.contains(QLatin1String("partly_paid"));
+}
+
+bool LegacySchemaErrors::isNumberTaken(const QString &errorText, const QString &table)
+{
+    return errorText.toLower().contains(table + QLatin1String("_number_unique"));
+}
+
+} // namespace kestrel

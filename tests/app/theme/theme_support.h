@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+namespace kestrel::test {
+
+// The colour a shown widget paints at `point` (its own coordinates).
+inline QColor paintedAt(QWidget &widget, QPoint point)
+{
+    QCoreApplication::processEvents();
+    return widget.grab().toImage().pixelColor(point * widget.devicePixelRatioF());
+}
+
+inline void saveArtifact(QWidget &widget, const QString &name)
+{
+    QCoreApplication::processEvents();
+    widget.grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(name));
+}
+
+} // namespace kestrel::test
