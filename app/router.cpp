@@ -1,7 +1,14 @@
 #include "app/router.h"
 
+#include "app/app_shell.h"
 #include "app/core/app_redirect.h"
 #include "app/core/auth_refresh_notifier.h"
+#include "app/providers/settings_provider.h"
+#include "app/screens/auth/email_verified_screen.h"
+#include "app/screens/auth/forgot_password_screen.h"
+#include "app/screens/auth/login_screen.h"
+#include "app/screens/auth/reset_password_screen.h"
+#include "app/screens/auth/signup_screen.h"
 #include "app/widgets/route_placeholder_screen.h"
 #include "app/widgets/shell_placeholder_frame.h"
 #include "platform/router/router.h"
@@ -42,11 +49,11 @@ Route::Builder tripEditor()
 std::vector<Route> publicRoutes()
 {
     return {
-        page(QStringLiteral("/login"), QStringLiteral("LoginScreen")),
-        page(QStringLiteral("/signup"), QStringLiteral("SignupScreen")),
-        page(QStringLiteral("/email-verified"), QStringLiteral("EmailVerifiedScreen")),
-        page(QStringLiteral("/forgot-password"), QStringLiteral("ForgotPasswordScreen")),
-        page(QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen")),
+        Route::path(QStringLiteral("/login"), [](const RouteState &) { return LoginScreen::page(); }),
+        Route::path(QStringLiteral("/signup"), [](const RouteState &) { return new SignupScreen; }),
+        Route::path(QStringLiteral("/email-verified"), [](const RouteState &) { return new EmailVerifiedScreen; }),
+        Route::path(QStringLiteral("/forgot-password"), [](const RouteState &) { return new ForgotPasswordScreen; }),
+        Route::path(QStringLiteral("/reset-password"), [](const RouteState &) { return new ResetPasswordScreen; }),
         page(QStringLiteral("/w/login"), QStringLiteral("CompanionLoginScreen")),
     };
 }
@@ -107,6 +114,13 @@ std::vector<Route> companionRoutes()
     };
 }
 
+Route::ShellBuilder ownerShell()
+{
+    return [](const RouteState &state, QObject *child) {
+        return new AppShell(qobject_cast<QWidget *>(child), state.location, settingsProvider());
+    };
+}
+
 Route::ShellBuilder placeholderShell(const QString &name)
 {
     return [name](const RouteState &, QObject *child) {
@@ -119,7 +133,7 @@ Route::ShellBuilder placeholderShell(const QString &name)
 std::vector<Route> appRoutes()
 {
     std::vector<Route> routes = publicRoutes();
-    routes.push_back(Route::shell(placeholderShell(QStringLiteral("Kestrel SA")), ownerRoutes()));
+    routes.push_back(Route::shell(ownerShell(), ownerRoutes()));
     routes.push_back(Route::shell(placeholderShell(QStringLiteral("Kestrel Companion")), companionRoutes()));
     return routes;
 }

@@ -93,6 +93,16 @@ QString BuildSettings::emailConfirmationUrl()
     return text(QStringLiteral("email_confirmation_url"));
 }
 
+QString BuildSettings::privacyPolicyUrl()
+{
+    return text(QStringLiteral("privacy_policy_url"));
+}
+
+QString BuildSettings::termsOfUseUrl()
+{
+    return text(QStringLiteral("terms_of_use_url"));
+}
+
 QStringList BuildSettings::emailVerificationBypass()
 {
     QStringList addresses;

@@ -20,6 +20,9 @@ public:
     static QString firebaseStorageBucket();
     // Where the backend's sign-up confirmation link leads (the website's "/auth/verify-email" page).
     static QString emailConfirmationUrl();
+    // The web pages linked from the sign-in screen's footer (keys `privacy_policy_url`, `terms_of_use_url`).
+    static QString privacyPolicyUrl();
+    static QString termsOfUseUrl();
     // Addresses whose owners may use the program before verifying them (key `email_verification_bypass`,
     // a JSON list), trimmed and lower-cased; empty unless a deployment names some.
     static QStringList emailVerificationBypass();

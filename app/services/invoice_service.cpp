@@ -67,7 +67,9 @@ Invoice InvoiceService::fromRows(const QJsonObject &row, const QList<QJsonObject
     invoice.clientVatNumber = optionalText(reader, QStringLiteral("client_vat_number"));
     for (const QJsonObject &itemRow : itemRows)
         invoice.items.append(LineItem::fromRow(itemRow));
-    invoice.createdAt = DocumentDates::parse(row.value(QStringLiteral("created_at"))).value_or(Clock::now());
+    // "Now" only for a row without a time: asking the clock for every row of a long list costs.
+    const std::optional<QDateTime> createdAt = DocumentDates::parse(row.value(QStringLiteral("created_at")));
+    invoice.createdAt = createdAt ? *createdAt : Clock::now();
     invoice.dueDate =
         DocumentDates::parse(row.value(QStringLiteral("due_date"))).value_or(invoice.createdAt.addSecs(kThirtyDays));
     invoice.status = reader.text(kStatus, QStringLiteral("draft"));

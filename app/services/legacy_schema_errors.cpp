@@ -12,8 +12,12 @@ bool LegacySchemaErrors::isMissingColumn(const QString &errorText, const QString
 
 bool LegacySchemaErrors::isLegacyPartialPaymentConstraint(const QString &errorText)
 {
+    // The backend leaves out the failing row ("partly_paid") on tables under row-level security, so
+    // the violation of the check itself counts too; callers only ask while writing "partly_paid".
     const QString text = errorText.toLower();
-    return text.contains(QLatin1String("invoices_status_check")) && text.contains(QLatin1String("partly_paid"));
+    return text.contains(QLatin1String("invoices_status_check")) &&
+           (text.contains(QLatin1String("partly_paid")) || text.contains(QLatin1String("violates check constraint")) ||
+            text.contains(QLatin1String("23514")));
 }
 
 bool LegacySchemaErrors::isNumberTaken(const QString &errorText, const QString &table)

@@ -10,7 +10,8 @@ class LegacySchemaErrors {
 public:
     // The text names `column` and says it does not exist (or is an unknown column).
     static bool isMissingColumn(const QString &errorText, const QString &column);
-    // An `invoices` status check that predates "partly_paid".
+    // An `invoices` status check that predates "partly_paid": the check named with "partly_paid" or
+    // with its violation (asked only while "partly_paid" is written).
     static bool isLegacyPartialPaymentConstraint(const QString &errorText);
     // The company already holds a document with this number.
     static bool isNumberTaken(const QString &errorText, const QString &table);

@@ -59,7 +59,9 @@ Quote QuoteService::fromRows(const QJsonObject &row, const QList<QJsonObject> &i
     quote.clientAddress = reader.text(QStringLiteral("client_address"));
     for (const QJsonObject &itemRow : itemRows)
         quote.items.append(LineItem::fromRow(itemRow));
-    quote.createdAt = DocumentDates::parse(row.value(QStringLiteral("created_at"))).value_or(Clock::now());
+    // "Now" only for a row without a time: asking the clock for every row of a long list costs.
+    const std::optional<QDateTime> createdAt = DocumentDates::parse(row.value(QStringLiteral("created_at")));
+    quote.createdAt = createdAt ? *createdAt : Clock::now();
     quote.validUntil =
         DocumentDates::parse(row.value(QStringLiteral("valid_until"))).value_or(quote.createdAt.addSecs(kThirtyDays));
     quote.status = reader.text(QStringLiteral("status"), QStringLiteral("draft"));

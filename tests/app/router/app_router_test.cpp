@@ -1,6 +1,7 @@
 // The program's route table behind the session rules: the first location, paths reaching their
 // screens (fixed segments before ids), the trip editor's extra data, and a sign-out while a shell
 // page is shown, delivered by the identity provider's refresh signal.
+#include "app/app_shell.h"
 #include "app/core/auth_refresh_notifier.h"
 #include "app/router.h"
 #include "app/widgets/route_error_page.h"
@@ -81,10 +82,13 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         auto *screen = view.currentPage()->findChild<RoutePlaceholderScreen *>();
         if (!screen)
             screen = qobject_cast<RoutePlaceholderScreen *>(view.currentPage());
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->screenName().toStdString(), c.screen);
-        auto *frame = qobject_cast<ShellPlaceholderFrame *>(view.currentPage());
-        EXPECT_EQ(frame != nullptr, c.shell != nullptr);
+        // Built screens are named by their class; the rest by their placeholder.
+        const QString shown = screen ? screen->screenName()
+                                     : QString::fromLatin1(view.currentPage()->metaObject()->className()).section(QStringLiteral("::"), -1);
+        EXPECT_EQ(shown.toStdString(), c.screen);
+        const QString shell = QString::fromUtf8(c.shell ? c.shell : "");
+        EXPECT_EQ(qobject_cast<AppShell *>(view.currentPage()) != nullptr, shell == "owner");
+        EXPECT_EQ(qobject_cast<ShellPlaceholderFrame *>(view.currentPage()) != nullptr, shell == "companion");
     }
     // Areas whose screens are not built yet are not in the table.
     appRouter->go("/clients");
