@@ -6,6 +6,7 @@
 #include "app/widgets/router_view.h"
 #include "app/widgets/shell_destinations.h"
 #include "app/widgets/side_rail.h"
+#include "app/widgets/walkthrough_controller.h"
 #include "platform/router/router.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ AppShell::AppShell(QWidget *content, QString location, SettingsNotifier &setting
     connect(m_bar, &BottomNavBar::tapped, this, &AppShell::onNavTap);
     setLocation(m_location);
     chooseLayout();
+    WalkthroughController::install(this, WalkthroughAudience::Owner);
 }
 
 void AppShell::setLocation(const QString &location)
@@ -91,6 +93,13 @@ void AppShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     chooseLayout();
+}
+
+void AppShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Now inside its view: the tour goes over the view, not the shell, so it outlives navigations.
+    WalkthroughController::install(this, WalkthroughAudience::Owner);
 }
 
 void AppShell::chooseLayout()

@@ -15,7 +15,7 @@ class SideRail;
 // The frame around every owner screen. Wide windows (860 logical pixels and more) show the dark
 // side rail beside the content; narrow ones the bottom bar under it, whose last item opens the
 // More sheet. Resizing across the threshold switches at once and keeps the content. Every
-// navigation replaces the current location.
+// navigation replaces the current location. The owner's guided tour lies over the whole view.
 class AppShell : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/core/app_exception.h"
 #include "app/core/clock.h"
+#include "app/services/company_table.h"
 #include "app/services/supabase_service.h"
 #include "app/utils/storage_object_name.h"
 #include "platform/supabase/supabase_client.h"
@@ -107,33 +108,22 @@ QCoro::Task<> DocumentsService::upload(QByteArray bytes, QString category, QStri
 
 QCoro::Task<QList<QJsonObject>> DocumentsService::getAll()
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .is(QStringLiteral("shareholder_id"), QJsonValue::Null)
-                                                     .order(QStringLiteral("category"), false, false)
-                                                     .order(QStringLiteral("uploaded_at"), false, false)
-                                                     .execute();
-    co_return objectsOf(response.rows());
+    const CompanyTable::Shape companyWide = [](supabase::PostgrestFilterBuilder &query) {
+        query.is(QStringLiteral("shareholder_id"), QJsonValue::Null)
+            .order(QStringLiteral("category"), false, false)
+            .order(QStringLiteral("uploaded_at"), false, false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, companyWide);
+    co_return objectsOf(rows);
 }
 
 QCoro::Task<QList<QJsonObject>> DocumentsService::getForShareholder(QString shareholderId)
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .eq(QStringLiteral("shareholder_id"), shareholderId)
-                                                     .order(QStringLiteral("uploaded_at"), false, false)
-                                                     .execute();
-    co_return objectsOf(response.rows());
+    const CompanyTable::Shape shareholders = [shareholderId](supabase::PostgrestFilterBuilder &query) {
+        query.eq(QStringLiteral("shareholder_id"), shareholderId).order(QStringLiteral("uploaded_at"), false, false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, shareholders);
+    co_return objectsOf(rows);
 }
 
 QCoro::Task<QString> DocumentsService::getSignedUrl(QString storagePath, int expiresInSeconds)
@@ -162,16 +152,14 @@ QCoro::Task<> DocumentsService::updateMetadata(QString category, QString id, QSt
 QCoro::Task<> DocumentsService::replaceDocument(QByteArray bytes, QString fileName, QString id)
 {
     const QString companyId = co_await requireCompanyId();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse existing = co_await client->from(kTable)
-                                                     .select(QStringLiteral("storage_path"))
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .maybeSingle()
-                                                     .execute();
+    const QString pathColumn = QStringLiteral("storage_path");
+    const std::optional<QJsonObject> existing = co_await CompanyTable::rowById(kTable, id, pathColumn);
     // A row this owner cannot see would take the new file nowhere: leave storage untouched.
-    if (!existing.data.isObject())
+    if (!existing)
         throw AppException(QStringLiteral("Document not found"));
-    const QString oldPath = existing.object().value(QStringLiteral("storage_path")).toString();
+    const QString oldPath = existing->value(pathColumn).toString();
+
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
 
     const QString objectName = StorageObjectName::make(companyId, fileName);
     const supabase::StorageBucket bucket = client->storage().from(kBucket);

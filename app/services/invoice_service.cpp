@@ -4,6 +4,7 @@
 #include "app/core/clock.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/invoice_payment_state.h"
+#include "app/services/company_table.h"
 #include "app/services/document_saver.h"
 #include "app/services/legacy_schema_errors.h"
 #include "app/services/quote_service.h"
@@ -125,37 +126,23 @@ QJsonObject InvoiceService::toRow(const Invoice &invoice, const QString &company
 
 QCoro::Task<QList<QJsonObject>> InvoiceService::getAll()
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .order(QStringLiteral("created_at"), false)
-                                                     .execute();
-    co_return JsonRows::objects(response.rows());
+    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
+        query.order(QStringLiteral("created_at"), false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<std::optional<QJsonObject>> InvoiceService::getById(QString invoiceId)
 {
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response =
-        co_await client->from(kTable).select().eq(QStringLiteral("id"), invoiceId).maybeSingle().execute();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return response.object();
+    co_return co_await CompanyTable::rowById(kTable, invoiceId);
 }
 
 QCoro::Task<QList<QJsonObject>> InvoiceService::getItems(QString invoiceId)
 {
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kItemsTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("invoice_id"), invoiceId)
-                                                     .order(QStringLiteral("sort_order"), true)
-                                                     .execute();
-    co_return JsonRows::objects(response.rows());
+    const QString parentColumn = QStringLiteral("invoice_id");
+    const QJsonArray rows = co_await CompanyTable::childRows(kItemsTable, parentColumn, invoiceId);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceService::getModelById(QString invoiceId)

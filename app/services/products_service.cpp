@@ -1,6 +1,7 @@
 #include "app/services/products_service.h"
 
 #include "app/core/app_exception.h"
+#include "app/services/company_table.h"
 #include "app/services/documents_service.h"
 #include "app/services/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
@@ -69,41 +70,31 @@ QString ProductsService::searchFilter(const QString &text)
 
 QCoro::Task<QList<Product>> ProductsService::getAll(bool activeOnly)
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    supabase::PostgrestFilterBuilder query = client->from(kTable).select().eq(QStringLiteral("company_id"), *companyId);
-    if (activeOnly)
-        query.eq(QStringLiteral("is_active"), true);
-    const supabase::PostgrestResponse response =
-        co_await query.order(QStringLiteral("name"), false, false).execute();
-    co_return productsOf(response.rows());
+    const CompanyTable::Shape byName = [activeOnly](supabase::PostgrestFilterBuilder &query) {
+        if (activeOnly)
+            query.eq(QStringLiteral("is_active"), true);
+        query.order(QStringLiteral("name"), false, false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, byName);
+    co_return productsOf(rows);
 }
 
 QCoro::Task<QList<Product>> ProductsService::search(QString text)
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .or_(searchFilter(text))
-                                                     .order(QStringLiteral("name"), false, false)
-                                                     .execute();
-    co_return productsOf(response.rows());
+    const QString filter = searchFilter(text);
+    const CompanyTable::Shape matching = [filter](supabase::PostgrestFilterBuilder &query) {
+        query.or_(filter).order(QStringLiteral("name"), false, false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, matching);
+    co_return productsOf(rows);
 }
 
 QCoro::Task<std::optional<Product>> ProductsService::getById(QString id)
 {
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response =
-        co_await client->from(kTable).select().eq(QStringLiteral("id"), id).maybeSingle().execute();
-    if (!response.data.isObject())
+    const std::optional<QJsonObject> row = co_await CompanyTable::rowById(kTable, id);
+    if (!row)
         co_return std::nullopt;
-    co_return Product::fromJson(response.object());
+    co_return Product::fromJson(*row);
 }
 
 QCoro::Task<Product> ProductsService::add(QString name, std::optional<QString> description, std::optional<QString> sku,

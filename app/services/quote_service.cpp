@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/dashboard_refresh.h"
+#include "app/services/company_table.h"
 #include "app/services/document_numbering.h"
 #include "app/services/document_saver.h"
 #include "app/services/supabase_service.h"
@@ -109,37 +110,23 @@ QJsonObject QuoteService::toRow(const Quote &quote, const QString &companyId)
 
 QCoro::Task<QList<QJsonObject>> QuoteService::getAll()
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return {};
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .order(QStringLiteral("created_at"), false)
-                                                     .execute();
-    co_return JsonRows::objects(response.rows());
+    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
+        query.order(QStringLiteral("created_at"), false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<std::optional<QJsonObject>> QuoteService::getById(QString quoteId)
 {
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response =
-        co_await client->from(kTable).select().eq(QStringLiteral("id"), quoteId).maybeSingle().execute();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return response.object();
+    co_return co_await CompanyTable::rowById(kTable, quoteId);
 }
 
 QCoro::Task<QList<QJsonObject>> QuoteService::getItems(QString quoteId)
 {
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kItemsTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("quote_id"), quoteId)
-                                                     .order(QStringLiteral("sort_order"), true)
-                                                     .execute();
-    co_return JsonRows::objects(response.rows());
+    const QString parentColumn = QStringLiteral("quote_id");
+    const QJsonArray rows = co_await CompanyTable::childRows(kItemsTable, parentColumn, quoteId);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<std::optional<Quote>> QuoteService::getModelById(QString quoteId)

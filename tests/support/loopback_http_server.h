@@ -19,7 +19,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json"; // empty: no Content-Type header
-        HeaderList headers;                          // written as given, after the Content-Type
+        HeaderList headers = {};                     // written as given, after the Content-Type
         // With `Connection: close` among the headers the server closes the connection after the answer.
     };
     struct Request {

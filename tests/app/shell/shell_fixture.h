@@ -3,6 +3,7 @@
 #include "app/app_shell.h"
 #include "app/core/app_data_folder.h"
 #include "app/providers/settings_notifier.h"
+#include "app/services/storage_service.h"
 #include "app/services/supabase_service.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/route_placeholder_screen.h"
@@ -32,12 +33,16 @@ protected:
         AppDataFolder::setPath(m_folder.path());
         AppTheme::apply(ThemePreset::fromId(QStringLiteral("kestrel")));
         m_settings = std::make_unique<SettingsNotifier>();
+        // The guided tour would cover the shell; tests of the tour turn it on themselves.
+        StorageService::reset();
+        runTask(StorageService::setOwnerWalkthroughEnabled(false));
     }
     ~ShellFixture() override
     {
         m_view.reset();
         m_router.reset();
         m_settings.reset();
+        StorageService::reset();
         AppTheme::apply(ThemePreset::all().first());
         AppDataFolder::setPath({});
     }
@@ -61,6 +66,8 @@ protected:
             paths << entry.path;
         for (const MoreItem &item : ShellDestinations::moreItems())
             paths << item.path;
+        for (const QString &path : std::as_const(m_extraPaths))
+            paths << path;
         paths.remove(QString());
         for (const QString &path : std::as_const(paths)) {
             pages.push_back(router::Route::path(path, [](const router::RouteState &state) {
@@ -95,6 +102,7 @@ protected:
         m_view->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(name));
     }
 
+    QStringList m_extraPaths; // more placeholder pages under the shell, for a test that needs them
     QTemporaryDir m_folder;
     std::unique_ptr<SettingsNotifier> m_settings;
     std::unique_ptr<router::Router> m_router;

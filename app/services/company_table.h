@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kestrel {
+
+namespace supabase {
+class PostgrestFilterBuilder;
+}
+
+// The reads every company-owned table shares, so each service keeps only its table names,
+// filters and order. Backend failures reach the caller unchanged.
+class CompanyTable {
+public:
+    // Further filters and the order, applied after the company filter. Callers keep it in a local:
+    // a temporary inside a co_await expression is destroyed twice by g++ 12.
+    using Shape = std::function<void(supabase::PostgrestFilterBuilder &)>;
+
+    // The rows of the signed-in owner's company, shaped as asked. Empty without a company, and
+    // then no request is sent; never creates one.
+    static QCoro::Task<QJsonArray> companyRows(QString table, Shape shape);
+    // The row with the id, every column or those asked for; none when no row of this owner has it.
+    static QCoro::Task<std::optional<QJsonObject>> rowById(QString table, QString id);
+    static QCoro::Task<std::optional<QJsonObject>> rowById(QString table, QString id, QString columns);
+    // The rows under one parent, by sort_order.
+    static QCoro::Task<QJsonArray> childRows(QString table, QString parentColumn, QString parentId);
+};
+
+} // namespace kestrel
