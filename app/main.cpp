@@ -1,8 +1,8 @@
 #include "app/app.h"
-#include "app/core/app_startup.h"
-#include "app/widgets/share_dialog.h"
-#include "app/widgets/startup_root.h"
-#include "app/widgets/tray_notification_presenter.h"
+#include "app/startup/app_startup.h"
+#include "app/desktop/share_dialog.h"
+#include "app/startup/startup_root.h"
+#include "app/desktop/tray_notification_presenter.h"
 
 #include "engine/app_entry.h"
 #include "engine/engine.h"

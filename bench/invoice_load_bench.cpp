@@ -9,10 +9,10 @@
 // resident size (ru_maxrss) over the step, and the heap still held by the step's result.
 
 #include "app/core/app_data_folder.h"
-#include "app/core/invoice_payment_state.h"
-#include "app/services/invoice_service.h"
-#include "app/services/supabase_service.h"
-#include "app/utils/json_rows.h"
+#include "app/sales/invoice_payment_state.h"
+#include "app/sales/invoices/invoice_service.h"
+#include "app/core/supabase_service.h"
+#include "app/core/json_rows.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"

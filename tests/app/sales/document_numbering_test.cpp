@@ -1,8 +1,8 @@
 // The series rule of document numbers, without the backend.
 #include "app/core/clock.h"
-#include "app/models/quote.h"
-#include "app/services/document_numbering.h"
-#include "app/services/quote_service.h"
+#include "app/sales/quotes/quote.h"
+#include "app/sales/document_numbering.h"
+#include "app/sales/quotes/quote_service.h"
 
 #include <gtest/gtest.h>
 

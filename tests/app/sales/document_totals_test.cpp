@@ -1,7 +1,7 @@
 // The totals rule of quotes and invoices, and the money formatter that shows its amounts.
-#include "app/models/invoice.h"
-#include "app/models/quote.h"
-#include "app/utils/money_format.h"
+#include "app/sales/invoices/invoice.h"
+#include "app/sales/quotes/quote.h"
+#include "app/core/money_format.h"
 
 #include <gtest/gtest.h>
 

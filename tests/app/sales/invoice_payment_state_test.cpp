@@ -1,5 +1,5 @@
 // The shown status and revenue of an invoice row, and the status stored when it is saved or paid.
-#include "app/core/invoice_payment_state.h"
+#include "app/sales/invoice_payment_state.h"
 
 #include <QJsonObject>
 

@@ -2,11 +2,11 @@
 // column it lacks (`currency`, `image_path`) or for a status check without "partly_paid" is repeated
 // without that column or with "sent", and the document reloads. Runs a stack of its own, since it
 // changes the schema.
-#include "app/core/invoice_payment_state.h"
-#include "app/services/invoice_service.h"
-#include "app/services/quote_service.h"
-#include "app/services/supabase_service.h"
-#include "tests/app/settings/app_backend_session.h"
+#include "app/sales/invoice_payment_state.h"
+#include "app/sales/invoices/invoice_service.h"
+#include "app/sales/quotes/quote_service.h"
+#include "app/core/supabase_service.h"
+#include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/private_stack.h"
 #include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/support/run_task.h"

@@ -1,7 +1,7 @@
 #include "tests/app/sales/sales_stack_fixture.h"
 
-#include "app/services/quote_service.h"
-#include "app/services/supabase_service.h"
+#include "app/sales/quotes/quote_service.h"
+#include "app/core/supabase_service.h"
 #include "tests/backend/support/stack_env.h"
 #include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/support/run_task.h"

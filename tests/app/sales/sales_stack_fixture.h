@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/models/invoice.h"
-#include "app/models/quote.h"
-#include "tests/app/settings/app_backend_session.h"
+#include "app/sales/invoices/invoice.h"
+#include "app/sales/quotes/quote.h"
+#include "tests/app/support/app_backend_session.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/company_settings.h"
+#include "app/settings/company_settings.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 // The company settings record: its JSON form of 41 keys, copyWith and the financial-year dates.
 #include "tests/app/settings/company_settings_printer.h"
-#include "app/models/company_settings.h"
-#include "app/utils/json_field_reader.h"
+#include "app/settings/company_settings.h"
+#include "app/core/json_field_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // Names and types of stored files: the cleaned object name and the MIME table.
-#include "app/services/documents_service.h"
-#include "app/utils/storage_object_name.h"
+#include "app/settings/documents_service.h"
+#include "app/core/storage_object_name.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 // The document gateway against the real storage and `documents` table: upload, the two lists,
 // signed links, download, rename, replace, delete, and the fence around another company's files.
 #include "app/core/app_exception.h"
-#include "app/services/documents_service.h"
-#include "app/services/supabase_service.h"
-#include "tests/app/settings/app_backend_session.h"
+#include "app/settings/documents_service.h"
+#include "app/core/supabase_service.h"
+#include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/http_client.h"
 #include "tests/backend/support/stack_env.h"
 #include "tests/backend/support/storage_owner_fixture.h"

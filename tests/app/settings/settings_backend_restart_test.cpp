@@ -4,9 +4,9 @@
 // and changes the schema.
 #include "tests/app/settings/company_settings_printer.h"
 #include "app/core/preferences_store.h"
-#include "app/providers/settings_notifier.h"
-#include "app/services/settings_cache.h"
-#include "tests/app/settings/app_backend_session.h"
+#include "app/settings/settings_notifier.h"
+#include "app/settings/settings_cache.h"
+#include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/private_stack.h"
 #include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/support/run_task.h"

@@ -6,12 +6,12 @@
 #include "app/core/app_exception.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/preferences_store.h"
-#include "app/providers/settings_notifier.h"
-#include "app/providers/theme_preset_state.h"
-#include "app/services/company_settings_service.h"
-#include "app/services/settings_cache.h"
-#include "app/services/supabase_service.h"
-#include "app/utils/json_field_reader.h"
+#include "app/settings/settings_notifier.h"
+#include "app/settings/theme_preset_state.h"
+#include "app/settings/company_settings_service.h"
+#include "app/settings/settings_cache.h"
+#include "app/core/supabase_service.h"
+#include "app/core/json_field_reader.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>

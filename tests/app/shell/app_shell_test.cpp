@@ -2,13 +2,13 @@
 // resizing without losing the page; navigation from the rail, the Settings row, the bottom bar and
 // the More sheet (which opens, drags, and closes by Esc, its close button and a click outside).
 // Saves pictures of the wide and narrow shell in two presets.
-#include "app/widgets/bottom_nav_bar.h"
-#include "app/widgets/bottom_nav_item.h"
-#include "app/widgets/more_sheet.h"
-#include "app/widgets/more_sheet_row.h"
-#include "app/widgets/kt_icon_button.h"
-#include "app/widgets/side_rail.h"
-#include "app/widgets/side_rail_entry.h"
+#include "app/shell/bottom_nav_bar.h"
+#include "app/shell/bottom_nav_item.h"
+#include "app/shell/more_sheet.h"
+#include "app/shell/more_sheet_row.h"
+#include "app/ui/kt_icon_button.h"
+#include "app/shell/side_rail.h"
+#include "app/shell/side_rail_entry.h"
 #include "tests/app/shell/shell_fixture.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 // The brand lockup at the head of the side rail: the company name from the settings, trimmed or
 // "My Company", following every change; the stored logo before the link; a blank 32-wide square
 // that keeps the name's place without either.
-#include "app/widgets/brand_logo.h"
-#include "app/widgets/company_brand_lockup.h"
-#include "app/widgets/side_rail.h"
+#include "app/ui/brand_logo.h"
+#include "app/shell/company_brand_lockup.h"
+#include "app/shell/side_rail.h"
 #include "tests/app/shell/shell_fixture.h"
 
 #include <QBuffer>

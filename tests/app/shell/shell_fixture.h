@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/app_shell.h"
+#include "app/shell/app_shell.h"
 #include "app/core/app_data_folder.h"
-#include "app/providers/settings_notifier.h"
-#include "app/services/storage_service.h"
-#include "app/services/supabase_service.h"
-#include "app/theme/app_theme.h"
-#include "app/widgets/route_placeholder_screen.h"
-#include "app/widgets/router_view.h"
-#include "app/widgets/shell_destinations.h"
+#include "app/settings/settings_notifier.h"
+#include "app/core/storage_service.h"
+#include "app/core/supabase_service.h"
+#include "app/ui/app_theme.h"
+#include "app/shell/route_placeholder_screen.h"
+#include "app/shell/router_view.h"
+#include "app/shell/shell_destinations.h"
 #include "platform/router/router.h"
 #include "tests/support/run_task.h"
 

@@ -2,10 +2,10 @@
 // creates the client, and one that runs out of time after creating it; the start-up root that shows
 // a failed start instead of ending the program; and the splash in each state, saved as PNGs.
 #include "app/core/app_exception.h"
-#include "app/services/supabase_service.h"
-#include "app/widgets/app_init_gate.h"
-#include "app/widgets/splash_view.h"
-#include "app/widgets/startup_root.h"
+#include "app/core/supabase_service.h"
+#include "app/startup/app_init_gate.h"
+#include "app/startup/splash_view.h"
+#include "app/startup/startup_root.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"

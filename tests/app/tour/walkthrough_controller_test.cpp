@@ -1,12 +1,12 @@
 // The owner's guided tour over the shell: when it shows, the stored step (clamped), following the
 // route until a button is pressed, Next/Back/Skip/Finish storing progress first, the overlay's
 // layout and input, and pictures of the tour on wide and narrow windows.
-#include "app/services/storage_service.h"
-#include "app/widgets/kt_button.h"
-#include "app/widgets/kt_text_button.h"
-#include "app/widgets/route_error_page.h"
-#include "app/widgets/walkthrough_controller.h"
-#include "app/widgets/walkthrough_overlay.h"
+#include "app/core/storage_service.h"
+#include "app/ui/kt_button.h"
+#include "app/ui/kt_text_button.h"
+#include "app/shell/route_error_page.h"
+#include "app/tour/walkthrough_controller.h"
+#include "app/tour/walkthrough_overlay.h"
 #include "tests/app/shell/shell_fixture.h"
 
 #include <QLabel>

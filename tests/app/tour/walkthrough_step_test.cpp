@@ -1,5 +1,5 @@
 // The tour's constant step lists: their order, exact texts, and which step a location matches first.
-#include "app/models/walkthrough_step.h"
+#include "app/tour/walkthrough_step.h"
 
 #include <gtest/gtest.h>
 

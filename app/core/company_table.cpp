@@ -1,0 +1,50 @@
+#include "app/core/company_table.h"
+
+#include "app/core/supabase_service.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <utility>
+
+namespace kestrel {
+
+QCoro::Task<QJsonArray> CompanyTable::companyRows(QString table, Shape shape)
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return QJsonArray();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    supabase::PostgrestFilterBuilder query = client->from(table).select().eq(QStringLiteral("company_id"), *companyId);
+    if (shape)
+        shape(query);
+    const supabase::PostgrestResponse response = co_await query.execute();
+    co_return response.rows();
+}
+
+// Not a coroutine, so the column list is no temporary of the caller's co_await expression.
+QCoro::Task<std::optional<QJsonObject>> CompanyTable::rowById(QString table, QString id)
+{
+    return rowById(std::move(table), std::move(id), QStringLiteral("*"));
+}
+
+QCoro::Task<std::optional<QJsonObject>> CompanyTable::rowById(QString table, QString id, QString columns)
+{
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response =
+        co_await client->from(table).select(columns).eq(QStringLiteral("id"), id).maybeSingle().execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return response.object();
+}
+
+QCoro::Task<QJsonArray> CompanyTable::childRows(QString table, QString parentColumn, QString parentId)
+{
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(table)
+                                                     .select()
+                                                     .eq(parentColumn, parentId)
+                                                     .order(QStringLiteral("sort_order"), true)
+                                                     .execute();
+    co_return response.rows();
+}
+
+} // namespace kestrel

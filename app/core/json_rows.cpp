@@ -1,0 +1,14 @@
+#include "app/core/json_rows.h"
+
+namespace kestrel {
+
+QList<QJsonObject> JsonRows::objects(const QJsonArray &rows)
+{
+    QList<QJsonObject> objects;
+    objects.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        objects.append(row.toObject());
+    return objects;
+}
+
+} // namespace kestrel

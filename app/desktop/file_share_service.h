@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/desktop/share_request.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kestrel {
+
+// The one road by which a produced file leaves the program: written into a fresh private temporary
+// folder, then offered through the share dialog. Failures reach the caller, which may fall back to
+// printing. Share folders are left behind on purpose: the user may still open the file from there.
+class FileShareService {
+public:
+    // Offers the file; completes once the dialog has it. The UI installs the dialog at start-up.
+    using ShareSheet = std::function<QCoro::Task<>(ShareRequest)>;
+
+    static QCoro::Task<> shareBytes(QByteArray bytes, QString fileName, std::optional<QString> subject = {},
+                                    std::optional<QString> text = {});
+    // A new "kestrel_share_" folder in the system's temporary folder, readable by the user only,
+    // holding the bytes under the file name; returns the file's full path.
+    static QCoro::Task<QString> createTempShareFile(QString fileName, QByteArray bytes);
+
+    static void setShareSheet(ShareSheet shareSheet);
+};
+
+} // namespace kestrel

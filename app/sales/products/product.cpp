@@ -1,0 +1,84 @@
+#include "app/sales/products/product.h"
+
+#include "app/core/json_field_reader.h"
+
+#include <QDateTime>
+
+namespace kestrel {
+
+namespace {
+
+void requirePresent(const JsonFieldReader &in, const QString &key)
+{
+    if (in.isNull(key))
+        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
+}
+
+QString requiredText(const JsonFieldReader &in, const QString &key)
+{
+    requirePresent(in, key);
+    return in.text(key);
+}
+
+std::optional<QString> optionalText(const JsonFieldReader &in, const QString &key)
+{
+    if (in.isNull(key))
+        return std::nullopt;
+    return in.text(key);
+}
+
+void insertIfSet(QJsonObject &row, const QString &key, const std::optional<QString> &value)
+{
+    if (value)
+        row.insert(key, *value);
+}
+
+} // namespace
+
+Product Product::fromJson(const QJsonObject &json)
+{
+    const JsonFieldReader in(json);
+    // Not kept, but a row without a valid creation time is not a stored product.
+    const QString createdAt = requiredText(in, QStringLiteral("created_at"));
+    if (!QDateTime::fromString(createdAt, Qt::ISODateWithMs).isValid())
+        throw JsonTypeError(QStringLiteral("created_at must be an ISO 8601 timestamp"));
+
+    const Product d;
+    Product p;
+    p.id = requiredText(in, QStringLiteral("id"));
+    p.companyId = requiredText(in, QStringLiteral("company_id"));
+    p.name = requiredText(in, QStringLiteral("name"));
+    p.description = optionalText(in, QStringLiteral("description"));
+    p.sku = optionalText(in, QStringLiteral("sku"));
+    requirePresent(in, QStringLiteral("unit_price"));
+    p.unitPrice = in.real(QStringLiteral("unit_price"), 0);
+    p.unit = in.text(QStringLiteral("unit"), d.unit);
+    p.vatRate = in.real(QStringLiteral("vat_rate"), d.vatRate);
+    p.category = optionalText(in, QStringLiteral("category"));
+    if (!in.isNull(QStringLiteral("stock_quantity")))
+        p.stockQuantity = in.real(QStringLiteral("stock_quantity"), 0);
+    p.isActive = in.truth(QStringLiteral("is_active"), d.isActive);
+    p.imagePath = optionalText(in, QStringLiteral("image_path"));
+    return p;
+}
+
+QJsonObject Product::toJson() const
+{
+    QJsonObject row{
+        {QStringLiteral("company_id"), companyId},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("unit_price"), unitPrice},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("vat_rate"), vatRate},
+        {QStringLiteral("is_active"), isActive},
+    };
+    insertIfSet(row, QStringLiteral("description"), description);
+    insertIfSet(row, QStringLiteral("sku"), sku);
+    insertIfSet(row, QStringLiteral("category"), category);
+    if (stockQuantity)
+        row.insert(QStringLiteral("stock_quantity"), *stockQuantity);
+    insertIfSet(row, QStringLiteral("image_path"), imagePath);
+    return row;
+}
+
+} // namespace kestrel

@@ -1,0 +1,311 @@
+#include "app/settings/settings_notifier.h"
+
+#include "app/core/app_exception.h"
+#include "app/core/dashboard_refresh.h"
+#include "app/settings/company_settings_service.h"
+#include "app/desktop/notification_service.h"
+#include "app/settings/settings_cache.h"
+#include "app/core/supabase_service.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+namespace kestrel {
+
+namespace {
+
+std::optional<QString> currentUserId()
+{
+    const std::optional<supabase::User> user = SupabaseService::currentUser();
+    return user ? std::optional<QString>(user->id) : std::nullopt;
+}
+
+QString currentUserKey()
+{
+    return SettingsCache::userKey(currentUserId());
+}
+
+// The local part of the e-mail address, trimmed; empty without an address.
+QString emailLocalPart(const QString &email)
+{
+    return email.section(QLatin1Char('@'), 0, 0).trimmed();
+}
+
+// Flag writes whose failure only means the next load tries again (or does not need to).
+void setDirtyQuietly(const QString &user, bool dirty)
+{
+    try {
+        SettingsCache::setDirty(user, dirty);
+    } catch (...) {
+    }
+}
+
+void setFundsDirtyQuietly(const QString &user, bool dirty)
+{
+    try {
+        SettingsCache::setFundsDirty(user, dirty);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+SettingsNotifier::SettingsNotifier(QObject *parent)
+    : QObject(parent)
+{
+    static_cast<void>(load());
+    m_authConnection = SupabaseService::authStateChanges(
+        this, [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &) { onAuthEvent(event); });
+}
+
+SettingsNotifier::~SettingsNotifier()
+{
+    dispose();
+}
+
+void SettingsNotifier::dispose()
+{
+    QObject::disconnect(m_authConnection);
+    m_authConnection = {};
+}
+
+void SettingsNotifier::setState(const CompanySettings &settings, Origin origin, std::optional<QString> user)
+{
+    m_origin = origin;
+    m_stateUser = std::move(user);
+    if (settings == m_state)
+        return;
+    m_state = settings;
+    Q_EMIT changed();
+}
+
+void SettingsNotifier::onAuthEvent(supabase::AuthChangeEvent event)
+{
+    switch (event) {
+    case supabase::AuthChangeEvent::SignedOut:
+        SupabaseService::clearCompanyIdCache();
+        ++m_loadSequence; // a load still waiting belongs to the user who left
+        setState(CompanySettings{}, Origin::Default, std::nullopt);
+        break;
+    case supabase::AuthChangeEvent::SignedIn:
+    case supabase::AuthChangeEvent::TokenRefreshed:
+        SupabaseService::clearCompanyIdCache();
+        static_cast<void>(load());
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> SettingsNotifier::reload()
+{
+    co_await load();
+}
+
+QCoro::Task<> SettingsNotifier::load()
+{
+    QPointer<SettingsNotifier> self(this);
+    const quint64 sequence = ++m_loadSequence;
+    const quint64 settingsGeneration = m_settingsGeneration;
+    const quint64 fundsGeneration = m_fundsGeneration;
+    const std::optional<supabase::User> backendUser = SupabaseService::currentUser();
+    const QString user = SettingsCache::userKey(backendUser ? std::optional<QString>(backendUser->id) : std::nullopt);
+    const auto unchangedByUser = [&] {
+        return settingsGeneration == m_settingsGeneration && fundsGeneration == m_fundsGeneration;
+    };
+
+    // Another user's record is never shown, nor used to fill this user's gaps.
+    if (m_stateUser && *m_stateUser != user)
+        setState(CompanySettings{}, Origin::Default, std::nullopt);
+
+    const SettingsCache::Snapshot local = SettingsCache::read(user);
+    if (local.record)
+        setState(*local.record, Origin::Cache, user);
+
+    if (!backendUser)
+        co_return;
+
+    try {
+        const std::optional<QString> companyId =
+            co_await SupabaseService::getOrCreateCompanyId(emailLocalPart(backendUser->email));
+        if (!self || !companyId)
+            co_return;
+
+        // Only a record read from the cache or saved by the user goes over the backend's: an
+        // unreadable cache leaves the default record here, which must never replace real settings.
+        const bool trustworthy = (m_origin == Origin::Cache || m_origin == Origin::Saved) && m_stateUser == user;
+        bool unsent = false;
+        if (local.dirty && unchangedByUser()) {
+            if (trustworthy) {
+                const bool pushed = co_await pushSettingsInTurn(m_state, *companyId);
+                if (!self)
+                    co_return;
+                if (pushed && unchangedByUser())
+                    setDirtyQuietly(user, false);
+                unsent |= !pushed;
+            } else {
+                setDirtyQuietly(user, false); // the unsent record is gone; nothing left to send
+            }
+        }
+        if (local.fundsDirty && unchangedByUser()) {
+            if (trustworthy) {
+                bool written = true;
+                try {
+                    co_await writeFundsInTurn(m_state, *companyId);
+                } catch (...) {
+                    written = false;
+                }
+                if (!self)
+                    co_return;
+                if (written && unchangedByUser())
+                    setFundsDirtyQuietly(user, false);
+                unsent |= !written;
+            } else {
+                setFundsDirtyQuietly(user, false);
+            }
+        }
+        // What the backend holds is older than the local record until the push gets through.
+        if (unsent)
+            co_return;
+
+        const std::optional<CompanySettings> stored = co_await CompanySettingsService::fetch(*companyId, m_state);
+        if (!self || !stored)
+            co_return;
+        // A newer load, a change by the user or another sign-in wins over this answer.
+        if (sequence != m_loadSequence || !unchangedByUser() || currentUserKey() != user)
+            co_return;
+        setState(*stored, Origin::Backend, user);
+        SettingsCache::write(user, *stored);
+        co_await NotificationService::syncAllReminders(*stored);
+    } catch (...) {
+        // Backend trouble: the state keeps what the cache gave; the flags bring the next load back.
+    }
+}
+
+QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
+{
+    QPointer<SettingsNotifier> self(this);
+    const quint64 generation = ++m_settingsGeneration;
+    const std::optional<QString> userId = currentUserId();
+    const QString user = SettingsCache::userKey(userId);
+    setState(settings, Origin::Saved, user);
+    SettingsCache::write(user, settings);
+    setDirtyQuietly(user, true);
+    if (!userId)
+        co_return;
+
+    try {
+        const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId(settings.companyName);
+        if (!self || !companyId)
+            co_return;
+        const bool pushed = co_await pushSettingsInTurn(settings, *companyId);
+        co_await NotificationService::syncAllReminders(settings);
+        // A later save keeps the flag until its own push got through.
+        if (pushed && self && generation == m_settingsGeneration)
+            setDirtyQuietly(user, false);
+    } catch (...) {
+        // The dirty flag stays set: the next load sends the record.
+    }
+    DashboardRefresh::ping(QStringLiteral("settings_saved"));
+}
+
+QCoro::Task<> SettingsNotifier::setTheme(QString themeId)
+{
+    // Built before the await: GCC 12 mishandles temporaries inside a co_await expression.
+    const CompanySettings record = m_state.copyWith({.themeId = themeId});
+    co_await save(record);
+}
+
+QCoro::Task<> SettingsNotifier::setDefaultDocTemplate(QString templateId)
+{
+    const CompanySettings record = m_state.copyWith({.defaultDocTemplateId = templateId});
+    co_await save(record);
+}
+
+QCoro::Task<> SettingsNotifier::saveCashDeposit(double amount)
+{
+    if (amount < 0)
+        throw AppException(QStringLiteral("Cash deposit cannot be negative"));
+    const CompanySettings record = m_state.copyWith({.cashDeposit = amount});
+    co_await saveFunds(record, QStringLiteral("cash_deposit_saved"));
+}
+
+QCoro::Task<> SettingsNotifier::setInitialBalance(double amount)
+{
+    if (m_state.initialBalanceLocked)
+        throw AppException(QStringLiteral("Initial balance has already been set and is locked"));
+    if (amount < 0)
+        throw AppException(QStringLiteral("Initial balance cannot be negative"));
+    const CompanySettings record = m_state.copyWith({.startingBalance = amount, .initialBalanceLocked = true});
+    co_await saveFunds(record, QStringLiteral("initial_balance_saved"));
+}
+
+QCoro::Task<> SettingsNotifier::saveFunds(CompanySettings record, QString reason)
+{
+    QPointer<SettingsNotifier> self(this);
+    const quint64 generation = ++m_fundsGeneration;
+    const std::optional<QString> userId = currentUserId();
+    const QString user = SettingsCache::userKey(userId);
+    setState(record, Origin::Saved, user);
+    SettingsCache::write(user, record);
+    if (!userId)
+        co_return;
+
+    try {
+        const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId(record.companyName);
+        if (!self || !companyId)
+            co_return;
+        co_await writeFundsInTurn(record, *companyId);
+        if (self && generation == m_fundsGeneration)
+            SettingsCache::setFundsDirty(user, false);
+    } catch (...) {
+        setFundsDirtyQuietly(user, true);
+    }
+    DashboardRefresh::ping(reason);
+}
+
+void SettingsNotifier::clearLocalSettings()
+{
+    SettingsCache::clear(currentUserKey());
+}
+
+QCoro::Task<> SettingsNotifier::acquirePush()
+{
+    while (m_pushing)
+        co_await qCoro(this, &SettingsNotifier::pushFinished);
+    m_pushing = true;
+}
+
+void SettingsNotifier::releasePush()
+{
+    m_pushing = false;
+    Q_EMIT pushFinished();
+}
+
+QCoro::Task<bool> SettingsNotifier::pushSettingsInTurn(CompanySettings settings, QString companyId)
+{
+    QPointer<SettingsNotifier> self(this);
+    co_await acquirePush();
+    const bool pushed = co_await CompanySettingsService::pushSettings(std::move(settings), std::move(companyId));
+    if (self)
+        releasePush();
+    co_return pushed;
+}
+
+QCoro::Task<> SettingsNotifier::writeFundsInTurn(CompanySettings settings, QString companyId)
+{
+    QPointer<SettingsNotifier> self(this);
+    co_await acquirePush();
+    std::exception_ptr failure;
+    try {
+        co_await CompanySettingsService::writeFunds(std::move(settings), std::move(companyId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        releasePush();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace kestrel

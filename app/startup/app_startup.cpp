@@ -1,0 +1,57 @@
+#include "app/startup/app_startup.h"
+
+#include "app/core/app_credentials.h"
+#include "app/core/build_settings.h"
+#include "app/core/identity_provider.h"
+#include "app/companion/companion_notifications_service.h"
+#include "app/back_office/hr_service.h"
+#include "app/desktop/notification_service.h"
+#include "app/core/storage_service.h"
+#include "app/core/supabase_service.h"
+#include "platform/identity/identity_client.h"
+
+#include <QDebug>
+
+namespace kestrel {
+
+namespace {
+
+// Runs a background task to its end; its outcome, failures included, concerns nobody.
+template <typename T>
+QCoro::Task<> detached(QCoro::Task<T> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AppStartup::run()
+{
+    // initialize() restores the persisted sign-in and announces it (or none) before it returns.
+    co_await IdentityProvider::client().initialize();
+
+    if (BuildSettings::isBackendConfigured()) {
+        try {
+            co_await SupabaseService::initialize();
+        } catch (const std::exception &failure) {
+            qDebug().noquote() << QStringLiteral("Supabase initial init failed (AppInitGate will retry): ") +
+                                      QString::fromUtf8(failure.what());
+        }
+    } else {
+        qDebug().noquote() << "The backend is not configured: build the program with its settings file "
+                              "(-DKESTREL_SETTINGS=settings.json) and run it again.";
+    }
+
+    StorageService::setCredentialStore(AppCredentials::shared());
+    co_await StorageService::initialize();
+    co_await NotificationService::initialize();
+
+    detached(NotificationService::syncAllReminders());
+    detached(CompanionNotificationsService::initializeFeed());
+    detached(HrService::syncPayrollExpenses());
+}
+
+} // namespace kestrel

@@ -1,0 +1,23 @@
+#include "app/ui/dialog_answer.h"
+
+#include <QCoroSignal>
+
+namespace kestrel {
+
+void DialogAnswer::give(const QVariant &value)
+{
+    if (m_given)
+        return;
+    m_given = true;
+    m_value = value;
+    Q_EMIT given(value);
+}
+
+QCoro::Task<QVariant> DialogAnswer::wait()
+{
+    if (m_given)
+        co_return m_value;
+    co_return co_await qCoro(this, &DialogAnswer::given);
+}
+
+} // namespace kestrel
