@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds into build/ and runs every test with CTest.
+# Checks the include rules, sets everything up, builds into build/ and runs every test with CTest.
 # Extra arguments go to ctest (e.g. -L unit, -R stack).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 cd "$repo"
+# Include rules first: a broken layer stops the run before any build time is spent.
+bash scripts/check_includes.sh
 bash scripts/setup.sh
 
 export CCACHE_BASEDIR="$repo"
