@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 
-#include <cmath>
 #include <span>
 #include <vector>
 
@@ -168,10 +167,11 @@ std::optional<double> parseAmount(QStringView text)
         return std::nullopt;
     }
 
-    // The C-locale reading of plain digits: the nearest double, whatever the machine's locale.
+    // The C-locale reading of plain digits: the nearest double, whatever the machine's locale; an
+    // overflow is not ok.
     bool ok = false;
     const double value = number.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok)
         return std::nullopt;
     return negative && value != 0 ? -value : value;
 }
