@@ -5,6 +5,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoroTimer>
+#include <QTest>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct ScriptedRedirect {
     std::map<QString, QString> to;
     std::chrono::milliseconds delay{0};
     int runs = 0;
+    int answered = 0;
 
     Router::Redirect redirect()
     {
@@ -43,6 +45,7 @@ struct ScriptedRedirect {
             ++runs;
             if (delay > 0ms)
                 co_await QCoro::sleepFor(delay);
+            ++answered;
             const auto it = to.find(location);
             co_return it == to.end() ? std::nullopt : std::optional<QString>(it->second);
         };
@@ -164,8 +167,9 @@ TEST(RouterNavigationTest, RouterGoneWhileTheRedirectWaitsIsHarmless)
     script.delay = 20ms;
     router->go("/a");
     router.reset();
-    runTask(QCoro::sleepFor(50ms), 2s);
-    SUCCEED();
+    // The redirect still answers after the router is gone; its answer must land nowhere.
+    EXPECT_EQ(script.runs, 2) << "the first location's redirect and the one for /a";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.answered == script.runs; }, 2000));
 }
 
 struct FailureCase {
