@@ -20,7 +20,6 @@ QCoro::Task<QJsonArray> CompanyTable::companyRows(QString table, Shape shape)
     co_return response.rows();
 }
 
-// Not a coroutine, so the column list is no temporary of the caller's co_await expression.
 QCoro::Task<std::optional<QJsonObject>> CompanyTable::rowById(QString table, QString id)
 {
     return rowById(std::move(table), std::move(id), QStringLiteral("*"));

@@ -19,7 +19,7 @@ class PostgrestFilterBuilder;
 class CompanyTable {
 public:
     // Further filters and the order, applied after the company filter. Callers keep it in a local:
-    // a temporary inside a co_await expression is destroyed twice by g++ 12.
+    // g++ 12 destroys a capturing lambda built inside an awaiting statement twice.
     using Shape = std::function<void(supabase::PostgrestFilterBuilder &)>;
 
     // The rows of the signed-in owner's company, shaped as asked. Empty without a company, and

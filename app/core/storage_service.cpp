@@ -97,7 +97,6 @@ struct StoredCode {
     std::optional<QString> code;
 };
 
-// No co_return inside a handler: g++ 12 then frees the caught exception twice.
 QCoro::Task<StoredCode> readAccessCode()
 {
     StoredCode stored;

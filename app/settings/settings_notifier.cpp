@@ -211,7 +211,7 @@ QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
 
 QCoro::Task<> SettingsNotifier::setTheme(QString themeId)
 {
-    // Built before the await: GCC 12 mishandles temporaries inside a co_await expression.
+    // Built before the await: g++ 12 destroys an aggregate built in an awaiting statement twice.
     const CompanySettings record = m_state.copyWith({.themeId = themeId});
     co_await save(record);
 }

@@ -1,5 +1,7 @@
 #include "app/ui/dialog_answer.h"
 
+#include <utility>
+
 #include <QCoroSignal>
 
 namespace kestrel {
@@ -16,7 +18,7 @@ void DialogAnswer::give(const QVariant &value)
 QCoro::Task<QVariant> DialogAnswer::wait()
 {
     if (m_given)
-        co_return m_value;
+        co_return std::as_const(m_value); // QCoro moves from what co_return names
     co_return co_await qCoro(this, &DialogAnswer::given);
 }
 
