@@ -114,10 +114,19 @@ for owner in A B; do
      values ('$co', '$owner.pdf', 'vault', '$co/$owner.pdf', 3) returning id" commit)
   ROW[objects:$owner]=$(as authenticated "$uid" \
     "insert into storage.objects (bucket_id, name, owner) values ('compliance-docs', '$co/$owner.pdf', '$uid') returning id" commit)
+  for kind in quote invoice; do
+    ROW[${kind}s:$owner]=$(as authenticated "$uid" \
+      "insert into public.${kind}s (company_id, ${kind}_number) values ('$co', '$owner-1') returning id" commit)
+    ROW[${kind}_items:$owner]=$(as authenticated "$uid" \
+      "insert into public.${kind}_items (${kind}_id, description) values ('${ROW[${kind}s:$owner]}', '$owner item') returning id" commit)
+  done
 done
 A_CO=${ROW[companies:A]}
 B_CO=${ROW[companies:B]}
 sql >/dev/null <<<"insert into storage.buckets (id, name) values ('$tag', '$tag')"
+# Objects outside any company folder: owners must neither see them nor trip over their names.
+sql >/dev/null <<<"insert into storage.objects (bucket_id, name, owner)
+  values ('compliance-docs', '$tag/odd.pdf', '$A'), ('compliance-docs', '$tag.pdf', '$A')"
 
 for v in "$A" "$B" "$C" "$U" "${ROW[@]}"; do
   if ! is_uuid "$v"; then
@@ -143,8 +152,17 @@ declare -A UPSERT_OVER_B=(
   [companies]="insert into public.companies (id, user_id, name) values ('$B_CO', '$A', 'x') on conflict (id) do update set name = excluded.name"
   [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$B_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
   [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:B]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+# Items belong to a company through their document.
+for kind in quote invoice; do
+  t=${kind}_items own_doc=${ROW[${kind}s:A]} b_doc=${ROW[${kind}s:B]}
+  CHANGE[$t]="description = 'changed'"
+  MOVE_TO_B[$t]="${kind}_id = '$b_doc'"
+  INSERT_FOR_B[$t]="insert into public.$t (${kind}_id) values ('$b_doc')"
+  UPSERT_OWN[$t]="insert into public.$t (id, ${kind}_id, description) values ('${ROW[$t:A]}', '$own_doc', 'x') on conflict (id) do update set description = excluded.description"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, ${kind}_id, description) values ('${ROW[$t:B]}', '$own_doc', 'x') on conflict (id) do update set description = excluded.description"
+done
 
-for t in companies app_settings documents; do
+for t in companies app_settings documents quote_items invoice_items; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
   run_cases "$t" authenticated "$A" \
@@ -191,6 +209,7 @@ A_OBJ=${ROW[objects:A]}
 B_OBJ=${ROW[objects:B]}
 run_cases storage authenticated "$A" \
   "owner reads its own object|1|select count(*) from storage.objects where id = '$A_OBJ'" \
+  "owner sees no object outside its company folder|1|select count(*) from storage.objects where bucket_id = 'compliance-docs'" \
   "owner uploads into its company folder|1|$(touched "insert into storage.objects (bucket_id, name) values ('compliance-docs', '$A_CO/new.pdf')")" \
   "owner renames within its folder|1|$(touched "update storage.objects set name = '$A_CO/renamed.pdf' where id = '$A_OBJ'")" \
   "owner removes its own object|1|$(touched "delete from storage.objects where id = '$A_OBJ'")" \
@@ -202,6 +221,7 @@ run_cases storage authenticated "$A" \
   "moving its object to another company's folder is refused|ERR:42501:*|update storage.objects set name = '$B_CO/moved.pdf' where id = '$A_OBJ'" \
   "upload outside any folder is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', 'loose.pdf')" \
   "upload under a folder that is no company is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', 'manual/x.pdf')" \
+  "upload into its folder spelled in capitals is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '${A_CO^^}/x.pdf')" \
   "upload into another bucket is refused|ERR:42501:*|insert into storage.objects (bucket_id, name) values ('$tag', '$A_CO/x.pdf')" \
   "a name that climbs out of its folder is refused|ERR:23514:*|insert into storage.objects (bucket_id, name) values ('compliance-docs', '$A_CO/../$B_CO/x.pdf')" \
   "listing the bucket shows only its own company folder|$A_CO|select name from storage.list_objects('compliance-docs', '')" \
@@ -213,6 +233,30 @@ run_cases "storage as anon" anon "" \
 check "storage: path helpers" "{a,b}|c.tar.gz|gz|{}|" \
   "$(sql <<<"select storage.foldername('a/b/c.tar.gz'), storage.filename('a/b/c.tar.gz'),
                     storage.extension('a/b/c.tar.gz'), storage.foldername('top'), storage.extension('a/README')")"
+
+# --- company scope: one rule decides who acts for a company -----------------------------------------
+
+run_cases "company scope" authenticated "$A" \
+  "the rule admits the caller's company|t|select kestrel_private.owns_company('$A_CO')" \
+  "the rule refuses another, an unknown and no company|f f f|select concat_ws(' ', kestrel_private.owns_company('$B_CO'),
+     kestrel_private.owns_company(gen_random_uuid()), kestrel_private.owns_company(null))" \
+  "owners cannot add to the private schema|ERR:42501:*|create table kestrel_private.scratch (id int)"
+run_cases "company scope as anon" anon "" \
+  "anon may not ask the rule|ERR:42501:*|select kestrel_private.owns_company('$A_CO')"
+# Every policy of a company-scoped table or of storage must ask the rule in each of its clauses and
+# test no ownership of its own; public.companies holds the ownership itself.
+check "company scope: every company-scoped policy asks the one rule" "t|" "$(sql <<'SQL'
+select count(*) > 0,
+       coalesce(string_agg(tablename || '.' || policyname, ' ' order by tablename, policyname) filter (
+         where qual not like '%kestrel_private.owns_company(%'
+            or with_check not like '%kestrel_private.owns_company(%'
+            or concat(qual, with_check) like '%auth.uid()%'), '')
+  from pg_policies
+ where (schemaname = 'public' and tablename <> 'companies'
+        and coalesce(obj_description(format('public.%I', tablename)::regclass, 'pg_class'), '') <> 'test fixture')
+    or (schemaname = 'storage' and tablename = 'objects')
+SQL
+)"
 
 # --- auth helpers read the request's claims ---------------------------------------------------------
 
