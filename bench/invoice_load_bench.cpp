@@ -1,6 +1,6 @@
 // invoice_load_bench: the invoice list's load of a large company — InvoiceService::getAll, the
-// lines of every invoice parsed into Invoice models, and the shown payment status of every row —
-// next to the raw HTTP fetch of the same requests (bytes only, through the same HttpGateway).
+// rows and lines of every invoice parsed into Invoice models, and the shown payment status of every
+// row — next to the raw HTTP fetch of the same requests (bytes only, through the same HttpGateway).
 //
 //   invoice_load_bench --url URL --anon-key KEY --email EMAIL --password PASSWORD [--runs N]
 //
@@ -150,12 +150,17 @@ int main(int argc, char **argv)
         });
 
         qsizetype rowCount = 0;
-        const Measure getAll = measure<QList<QJsonObject>>(runs, [&] {
-            QList<QJsonObject> rows = runTask(InvoiceService::getAll(), kLimit);
-            rowCount = rows.size();
-            return rows;
+        const Measure getAll = measure<QList<InvoiceSummary>>(runs, [&] {
+            QList<InvoiceSummary> summaries = runTask(InvoiceService::getAll(), kLimit);
+            rowCount = summaries.size();
+            return summaries;
         });
-        const QList<QJsonObject> rows = runTask(InvoiceService::getAll(), kLimit);
+        // The same request as getAll, kept as rows for the steps below.
+        const supabase::PostgrestFilterBuilder rowsQuery = client.from(QStringLiteral("invoices"))
+                                                                .select()
+                                                                .eq(QStringLiteral("company_id"), *companyId)
+                                                                .order(QStringLiteral("created_at"), false);
+        const QList<QJsonObject> rows = JsonRows::objects(runTask(rowsQuery.execute(), kLimit).rows());
 
         QHash<QString, qsizetype> shown;
         const Measure status = measure<QStringList>(runs, [&] {
@@ -183,8 +188,12 @@ int main(int argc, char **argv)
                 byInvoice[item.value(QLatin1String("invoice_id")).toString()].append(item);
             QList<Invoice> invoices;
             invoices.reserve(rows.size());
-            for (const QJsonObject &row : rows)
-                invoices.append(InvoiceService::fromRows(row, byInvoice.value(row.value(QLatin1String("id")).toString())));
+            for (const QJsonObject &row : rows) {
+                Invoice invoice = Invoice::fromRow(row);
+                for (const QJsonObject &item : byInvoice.value(invoice.id))
+                    invoice.items.append(LineItem::fromRow(item));
+                invoices.append(invoice);
+            }
             return invoices;
         });
 
@@ -192,13 +201,14 @@ int main(int argc, char **argv)
                     qlonglong(itemCount), runs);
         print("raw fetch, invoices (getAll's request)", rawRows, QStringLiteral("%1 MB").arg(double(rowBytes) / 1e6, 0, 'f', 1));
         print("raw fetch, invoice_items", rawItems, QStringLiteral("%1 MB").arg(double(itemBytes) / 1e6, 0, 'f', 1));
-        print("InvoiceService::getAll (fetch + rows)", getAll);
+        print("InvoiceService::getAll (fetch + summaries)", getAll);
         print("InvoicePaymentState::fromRow, every row", status);
         print("items fetch + rows (client)", itemsFetch);
-        print("Invoice models (fromRows with items)", models);
+        print("Invoice models (fromRow with items)", models);
 
         const double fetchMs = rawRows.bestMs + rawItems.bestMs;
-        const double parseMs = (getAll.bestMs - rawRows.bestMs) + status.bestMs + (itemsFetch.bestMs - rawItems.bestMs) +
+        // getAll's summaries already carry the shown status, so the status step is not added again.
+        const double parseMs = (getAll.bestMs - rawRows.bestMs) + (itemsFetch.bestMs - rawItems.bestMs) +
                                models.bestMs;
         std::printf("\nraw fetch %.1f ms; parsing added %.1f ms (%.0f%% of the fetch): %s\n", fetchMs, parseMs,
                     100.0 * parseMs / fetchMs, parseMs < fetchMs ? "within the aim" : "ABOVE the aim");

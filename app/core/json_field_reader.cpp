@@ -38,6 +38,13 @@ QString JsonFieldReader::text(const QString &key, const QString &fallback) const
     return value.toString();
 }
 
+std::optional<QString> JsonFieldReader::optionalText(const QString &key) const
+{
+    if (isNull(key))
+        return std::nullopt;
+    return text(key);
+}
+
 int JsonFieldReader::integer(const QString &key, int fallback) const
 {
     if (isNull(key))

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 namespace kestrel {
@@ -21,6 +22,8 @@ public:
     explicit JsonFieldReader(QJsonObject json);
 
     QString text(const QString &key, const QString &fallback = {}) const;
+    // A nullable text column: none when absent or null, so an empty text stays a value.
+    std::optional<QString> optionalText(const QString &key) const;
     // A JSON number without a fractional part that fits an int.
     int integer(const QString &key, int fallback) const;
     // Any JSON number.

@@ -11,4 +11,9 @@ QList<QJsonObject> JsonRows::objects(const QJsonArray &rows)
     return objects;
 }
 
+QJsonValue JsonRows::textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace kestrel

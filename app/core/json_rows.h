@@ -2,14 +2,31 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace kestrel {
 
-// The objects of a JSON array of rows, in order.
+// Rows as the backend sends and takes them.
 class JsonRows {
 public:
+    // The objects of a JSON array of rows, in order.
     static QList<QJsonObject> objects(const QJsonArray &rows);
+    // Each row as a record, through `Record::fromRow`, in order.
+    template <typename Record>
+    static QList<Record> records(const QJsonArray &rows)
+    {
+        QList<Record> records;
+        records.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            records.append(Record::fromRow(row.toObject()));
+        return records;
+    }
+    // The value of a nullable text column: null for none, so a write clears what is stored.
+    static QJsonValue textOrNull(const std::optional<QString> &text);
 };
 
 } // namespace kestrel

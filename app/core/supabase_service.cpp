@@ -4,6 +4,7 @@
 #include "app/core/app_exception.h"
 #include "app/core/bounded_task.h"
 #include "app/core/build_settings.h"
+#include "app/core/json_rows.h"
 #include "platform/supabase/single_flight.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
@@ -271,7 +272,7 @@ QCoro::Task<QString> SupabaseService::createCompany(QString name)
 {
     co_await ensureInitialized();
     const std::optional<QString> userId = userIdOf(currentUser());
-    const QJsonObject row{{QStringLiteral("user_id"), userId ? QJsonValue(*userId) : QJsonValue(QJsonValue::Null)},
+    const QJsonObject row{{QStringLiteral("user_id"), JsonRows::textOrNull(userId)},
                           {QStringLiteral("name"), name}};
     std::exception_ptr insertFailure;
     try {

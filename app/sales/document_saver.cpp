@@ -2,6 +2,7 @@
 
 #include "app/sales/document_numbering.h"
 #include "app/sales/legacy_schema_errors.h"
+#include "app/sales/sales_status.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
@@ -63,10 +64,11 @@ QCoro::Task<QString> DocumentSaver::save(DocumentWrite write)
             const QString base = DocumentNumbering::baseOf(write.row.value(write.numberColumn).toString());
             write.row.insert(write.numberColumn, co_await DocumentNumbering::nextWithBase(
                                                      write.companyId, write.table, write.numberColumn, base));
-        } else if (!statusFallbackUsed && write.row.value(kStatus).toString() == QLatin1String("partly_paid") &&
+        } else if (!statusFallbackUsed &&
+                   write.row.value(kStatus).toString() == InvoiceStatuses::wireText(InvoiceStatus::PartlyPaid) &&
                    LegacySchemaErrors::isLegacyPartialPaymentConstraint(failure)) {
             statusFallbackUsed = true;
-            write.row.insert(kStatus, QStringLiteral("sent"));
+            write.row.insert(kStatus, InvoiceStatuses::wireText(InvoiceStatus::Sent));
         } else if (write.row.contains(kCurrency) && LegacySchemaErrors::isMissingColumn(failure, kCurrency)) {
             write.row.remove(kCurrency);
         } else if (anyItemHas(write.items, kImagePath) && LegacySchemaErrors::isMissingColumn(failure, kImagePath)) {

@@ -26,40 +26,48 @@ InvoicePaymentState InvoicePaymentState::fromRow(const QJsonObject &row)
     const double total = amountOf(row, QStringLiteral("total"));
     const double paid = amountOf(row, QStringLiteral("amount_paid"));
     QString shown = stored;
-    if (stored == QLatin1String("cancelled"))
+    if (stored == InvoiceStatuses::wireText(InvoiceStatus::Cancelled))
         shown = stored;
     else if (total > 0 && paid >= total)
-        shown = QStringLiteral("paid");
+        shown = InvoiceStatuses::wireText(InvoiceStatus::Paid);
     else if (paid > 0)
-        shown = QStringLiteral("partly_paid");
+        shown = InvoiceStatuses::wireText(InvoiceStatus::PartlyPaid);
     return InvoicePaymentState(shown, total, paid);
 }
 
 double InvoicePaymentState::recognizedRevenue(const QJsonObject &row)
 {
-    const InvoicePaymentState state = fromRow(row);
-    if (state.status() == QLatin1String("cancelled"))
-        return 0;
-    if (state.status() == QLatin1String("paid"))
-        return state.total();
-    return state.amountPaid();
+    return fromRow(row).recognizedRevenue();
 }
 
-QString InvoicePaymentState::storedStatusFor(const std::optional<QDateTime> &dueDate, const QString &currentStatus,
-                                             double amountPaid, double total, const QDateTime &now)
+double InvoicePaymentState::recognizedRevenue() const
 {
-    if (currentStatus == QLatin1String("cancelled"))
+    // Only the six stored texts are compared; the empty status of a row without one counts what was paid.
+    const InvoiceStatus shown = InvoiceStatuses::fromWire(m_status);
+    if (shown == InvoiceStatus::Cancelled)
+        return 0;
+    if (InvoiceStatuses::countsAsPaid(shown))
+        return m_total;
+    return m_amountPaid;
+}
+
+InvoiceStatus InvoicePaymentState::storedStatusFor(const std::optional<QDateTime> &dueDate,
+                                                   InvoiceStatus currentStatus, double amountPaid, double total,
+                                                   const QDateTime &now)
+{
+    using enum InvoiceStatus;
+    if (currentStatus == Cancelled)
         return currentStatus;
     if (amountPaid >= total && total > 0)
-        return QStringLiteral("paid");
-    if (amountPaid > 0 && currentStatus != QLatin1String("sent"))
-        return QStringLiteral("partly_paid");
-    if (currentStatus == QLatin1String("paid"))
-        return QStringLiteral("sent");
-    if (currentStatus == QLatin1String("overdue")) {
+        return Paid;
+    if (amountPaid > 0 && currentStatus != Sent)
+        return PartlyPaid;
+    if (currentStatus == Paid)
+        return Sent;
+    if (currentStatus == Overdue) {
         if (dueDate && now > *dueDate)
             return currentStatus;
-        return QStringLiteral("sent");
+        return Sent;
     }
     return currentStatus;
 }

@@ -24,8 +24,7 @@ LineItem LineItem::fromRow(const QJsonObject &row)
     item.unitPrice = reader.real(QStringLiteral("unit_price"), 0);
     item.vatRate = reader.real(QStringLiteral("vat_rate"), 0.15);
     item.unit = reader.text(QStringLiteral("unit"), QStringLiteral("each"));
-    if (!reader.isNull(QStringLiteral("image_path")))
-        item.imagePath = reader.text(QStringLiteral("image_path"));
+    item.imagePath = reader.optionalText(QStringLiteral("image_path"));
     return item;
 }
 

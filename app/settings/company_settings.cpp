@@ -26,57 +26,15 @@ QDateTime localMidnight(const QDate &date)
 
 } // namespace
 
-const QStringList &CompanySettings::jsonKeys()
+const QStringList &CompanySettings::columns()
 {
-    static const QStringList keys = {
-        QStringLiteral("company_name"),
-        QStringLiteral("trading_name"),
-        QStringLiteral("registration_number"),
-        QStringLiteral("vat_number"),
-        QStringLiteral("tax_number"),
-        QStringLiteral("address"),
-        QStringLiteral("city"),
-        QStringLiteral("province"),
-        QStringLiteral("postal_code"),
-        QStringLiteral("country"),
-        QStringLiteral("email"),
-        QStringLiteral("phone"),
-        QStringLiteral("website"),
-        QStringLiteral("invoice_prefix"),
-        QStringLiteral("quote_prefix"),
-        QStringLiteral("payment_terms_days"),
-        QStringLiteral("payment_notes"),
-        QStringLiteral("bank_name"),
-        QStringLiteral("bank_account"),
-        QStringLiteral("bank_branch"),
-        QStringLiteral("bank_account_type"),
-        QStringLiteral("financial_year_end"),
-        QStringLiteral("financial_year_end_day"),
-        QStringLiteral("sars_reminder_days_before"),
-        QStringLiteral("is_vat_registered"),
-        QStringLiteral("theme_id"),
-        QStringLiteral("logo_url"),
-        QStringLiteral("logo_bytes_base64"),
-        QStringLiteral("starting_balance"),
-        QStringLiteral("cash_deposit"),
-        QStringLiteral("initial_balance_locked"),
-        QStringLiteral("default_terms"),
-        QStringLiteral("include_default_terms"),
-        QStringLiteral("default_doc_template_id"),
-        QStringLiteral("companion_notify_clients"),
-        QStringLiteral("companion_notify_expenses"),
-        QStringLiteral("companion_notify_deposits"),
-        QStringLiteral("companion_notify_projects"),
-        QStringLiteral("companion_notify_tickets"),
-        QStringLiteral("companion_notify_job_cards"),
-        QStringLiteral("companion_required_roles"),
-    };
-    return keys;
+    static const QStringList names = CompanySettings{}.toRow().keys();
+    return names;
 }
 
-CompanySettings CompanySettings::fromJson(const QJsonObject &json)
+CompanySettings CompanySettings::fromRow(const QJsonObject &row)
 {
-    const JsonFieldReader in(json);
+    const JsonFieldReader in(row);
     const CompanySettings d;
     CompanySettings s;
     s.companyName = in.text(QStringLiteral("company_name"), d.companyName);
@@ -123,7 +81,7 @@ CompanySettings CompanySettings::fromJson(const QJsonObject &json)
     return s;
 }
 
-QJsonObject CompanySettings::toJson() const
+QJsonObject CompanySettings::toRow() const
 {
     return QJsonObject{
         {QStringLiteral("company_name"), companyName},

@@ -99,12 +99,15 @@ struct CompanySettings {
         std::optional<QStringList> companionRequiredRoles{};
     };
 
-    // The 41 JSON keys in the order of the record.
-    static const QStringList &jsonKeys();
-
-    // Absent or null keys take their defaults; a value of another type throws JsonTypeError.
-    static CompanySettings fromJson(const QJsonObject &json);
-    QJsonObject toJson() const;
+    // The record as one row: the columns of `companies` and `app_settings` under their own names,
+    // the company's `name` as `company_name`. The backend's rows are split from and joined into it
+    // by CompanySettingsService; the local cache stores it as it is.
+    // Absent or null columns take their defaults; a value of another type throws JsonTypeError.
+    static CompanySettings fromRow(const QJsonObject &row);
+    // All 41 columns.
+    QJsonObject toRow() const;
+    // The 41 column names of the row.
+    static const QStringList &columns();
 
     CompanySettings copyWith(const Changes &changes) const;
 

@@ -1,12 +1,13 @@
 #include "app/settings/company_settings_service.h"
 
 #include "app/core/supabase_service.h"
-#include "app/core/json_field_reader.h"
 #include "app/core/local_timestamp.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kestrel {
 
@@ -14,6 +15,39 @@ namespace {
 
 const QString kCompanies = QStringLiteral("companies");
 const QString kAppSettings = QStringLiteral("app_settings");
+const QString kCompanyName = QStringLiteral("company_name");
+
+// Where the columns of the record's row live. `companies` holds the name (as `name`) and country,
+// written by the upsert that makes the row, and the segments after it, in the order they are
+// written; `app_settings` holds every other column, the funds among them.
+const QStringList kNameColumns{kCompanyName, QStringLiteral("country")};
+const QList<QStringList> kCompanySegments{
+    {QStringLiteral("trading_name"), QStringLiteral("registration_number"), QStringLiteral("vat_number"),
+     QStringLiteral("tax_number"), QStringLiteral("financial_year_end"), QStringLiteral("is_vat_registered")},
+    {QStringLiteral("address"), QStringLiteral("city"), QStringLiteral("province"), QStringLiteral("postal_code"),
+     QStringLiteral("email"), QStringLiteral("phone"), QStringLiteral("website")},
+    {QStringLiteral("logo_url")},
+    {QStringLiteral("logo_bytes_base64")},
+};
+// Written only by writeFunds, never by a settings push.
+const QStringList kFundsColumns{QStringLiteral("starting_balance"), QStringLiteral("cash_deposit"),
+                                QStringLiteral("initial_balance_locked")};
+
+bool isCompanyColumn(const QString &column)
+{
+    if (kNameColumns.contains(column))
+        return true;
+    return std::any_of(kCompanySegments.cbegin(), kCompanySegments.cend(),
+                       [&column](const QStringList &segment) { return segment.contains(column); });
+}
+
+QJsonObject columnsOf(const QJsonObject &row, const QStringList &columns)
+{
+    QJsonObject picked;
+    for (const QString &column : columns)
+        picked.insert(column, row.value(column));
+    return picked;
+}
 
 QString failureText(const std::exception &failure)
 {
@@ -35,14 +69,15 @@ QCoro::Task<bool> updateCompany(QString companyId, QJsonObject values)
     }
 }
 
-QCoro::Task<bool> upsertCompanyName(QString companyId, CompanySettings settings)
+QCoro::Task<bool> upsertCompanyName(QString companyId, QJsonObject settingsRow)
 {
     try {
-        const QString trimmed = settings.companyName.trimmed();
-        QJsonObject row{{QStringLiteral("id"), companyId},
-                        {QStringLiteral("name"), trimmed.isEmpty() ? QStringLiteral("My Company") : trimmed},
-                        {QStringLiteral("country"), settings.country},
-                        {QStringLiteral("updated_at"), LocalTimestamp::now()}};
+        const QString trimmed = settingsRow.value(kCompanyName).toString().trimmed();
+        QJsonObject row = columnsOf(settingsRow, kNameColumns);
+        row.remove(kCompanyName);
+        row.insert(QStringLiteral("name"), trimmed.isEmpty() ? QStringLiteral("My Company") : trimmed);
+        row.insert(QStringLiteral("id"), companyId);
+        row.insert(QStringLiteral("updated_at"), LocalTimestamp::now());
         if (const std::optional<supabase::User> user = SupabaseService::currentUser())
             row.insert(QStringLiteral("user_id"), user->id);
         supabase::SupabaseClient *client = co_await SupabaseService::getClient();
@@ -86,31 +121,14 @@ QCoro::Task<bool> upsertAppSettings(QJsonObject payload)
 
 QJsonObject CompanySettingsService::appSettingsPayload(const CompanySettings &s, const QString &companyId)
 {
-    return QJsonObject{
-        {QStringLiteral("company_id"), companyId},
-        {QStringLiteral("invoice_prefix"), s.invoicePrefix},
-        {QStringLiteral("quote_prefix"), s.quotePrefix},
-        {QStringLiteral("payment_terms_days"), s.paymentTermsDays},
-        {QStringLiteral("payment_notes"), s.paymentNotes},
-        {QStringLiteral("bank_name"), s.bankName},
-        {QStringLiteral("bank_account"), s.bankAccount},
-        {QStringLiteral("bank_branch"), s.bankBranch},
-        {QStringLiteral("bank_account_type"), s.bankAccountType},
-        {QStringLiteral("theme_id"), s.themeId},
-        {QStringLiteral("default_terms"), s.defaultTerms},
-        {QStringLiteral("include_default_terms"), s.includeDefaultTerms},
-        {QStringLiteral("default_doc_template_id"), s.defaultDocTemplateId},
-        {QStringLiteral("companion_notify_clients"), s.companionNotifyClients},
-        {QStringLiteral("companion_notify_expenses"), s.companionNotifyExpenses},
-        {QStringLiteral("companion_notify_deposits"), s.companionNotifyDeposits},
-        {QStringLiteral("companion_notify_projects"), s.companionNotifyProjects},
-        {QStringLiteral("companion_notify_tickets"), s.companionNotifyTickets},
-        {QStringLiteral("companion_notify_job_cards"), s.companionNotifyJobCards},
-        {QStringLiteral("companion_required_roles"), s.companionRequiredRoles.join(QLatin1Char(','))},
-        {QStringLiteral("updated_at"), LocalTimestamp::now()},
-        {QStringLiteral("financial_year_end_day"), s.financialYearEndDay},
-        {QStringLiteral("sars_reminder_days_before"), s.sarsReminderDaysBefore},
-    };
+    QJsonObject payload = s.toRow();
+    for (const QString &column : CompanySettings::columns()) {
+        if (isCompanyColumn(column) || kFundsColumns.contains(column))
+            payload.remove(column);
+    }
+    payload.insert(QStringLiteral("company_id"), companyId);
+    payload.insert(QStringLiteral("updated_at"), LocalTimestamp::now());
+    return payload;
 }
 
 std::optional<QString> CompanySettingsService::missingAppSettingsColumn(const QString &failureText)
@@ -124,39 +142,13 @@ std::optional<QString> CompanySettingsService::missingAppSettingsColumn(const QS
     return match.captured(1);
 }
 
-namespace {
-
-// The profile segments after the name, in the order they are written.
-QList<QJsonObject> companySegments(const CompanySettings &s)
-{
-    return {
-        {{QStringLiteral("trading_name"), s.tradingName},
-         {QStringLiteral("registration_number"), s.regNumber},
-         {QStringLiteral("vat_number"), s.vatNumber},
-         {QStringLiteral("tax_number"), s.taxNumber},
-         {QStringLiteral("financial_year_end"), s.financialYearEndMonth},
-         {QStringLiteral("is_vat_registered"), s.isVatRegistered}},
-        {{QStringLiteral("address"), s.address},
-         {QStringLiteral("city"), s.city},
-         {QStringLiteral("province"), s.province},
-         {QStringLiteral("postal_code"), s.postalCode},
-         {QStringLiteral("email"), s.email},
-         {QStringLiteral("phone"), s.phone},
-         {QStringLiteral("website"), s.website}},
-        {{QStringLiteral("logo_url"), s.logoUrl}},
-        {{QStringLiteral("logo_bytes_base64"), s.logoBytesBase64}},
-    };
-}
-
-} // namespace
-
 QCoro::Task<bool> CompanySettingsService::pushSettings(CompanySettings s, QString companyId)
 {
     // Every segment is written even when an earlier one failed.
-    bool ok = co_await upsertCompanyName(companyId, s);
-    const QList<QJsonObject> segments = companySegments(s);
-    for (const QJsonObject &segment : segments) {
-        const bool written = co_await updateCompany(companyId, segment);
+    const QJsonObject row = s.toRow();
+    bool ok = co_await upsertCompanyName(companyId, row);
+    for (const QStringList &segment : kCompanySegments) {
+        const bool written = co_await updateCompany(companyId, columnsOf(row, segment));
         ok = ok && written;
     }
     const bool settingsWritten = co_await upsertAppSettings(appSettingsPayload(s, companyId));
@@ -165,11 +157,9 @@ QCoro::Task<bool> CompanySettingsService::pushSettings(CompanySettings s, QStrin
 
 QCoro::Task<> CompanySettingsService::writeFunds(CompanySettings s, QString companyId)
 {
-    const QJsonObject row{{QStringLiteral("company_id"), companyId},
-                          {QStringLiteral("starting_balance"), s.startingBalance},
-                          {QStringLiteral("cash_deposit"), s.cashDeposit},
-                          {QStringLiteral("initial_balance_locked"), s.initialBalanceLocked},
-                          {QStringLiteral("updated_at"), LocalTimestamp::now()}};
+    QJsonObject row = columnsOf(s.toRow(), kFundsColumns);
+    row.insert(QStringLiteral("company_id"), companyId);
+    row.insert(QStringLiteral("updated_at"), LocalTimestamp::now());
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
     co_await client->from(kAppSettings).upsert(row, QStringLiteral("company_id")).execute();
 }
@@ -192,58 +182,29 @@ QCoro::Task<std::optional<CompanySettings>> CompanySettingsService::fetch(QStrin
 CompanySettings CompanySettingsService::fromRows(const QJsonObject &company, const QJsonObject &appSettings,
                                                  const CompanySettings &current)
 {
-    const JsonFieldReader c(company);
-    const JsonFieldReader a(appSettings);
-    const CompanySettings d;
-    const auto orCurrent = [](const QString &value, const QString &currentValue) {
-        return value.isEmpty() ? currentValue : value;
-    };
-
-    CompanySettings s;
+    // Each column from its own table only; a name that is not a text is left to `current`.
+    QJsonObject row;
+    for (const QString &column : CompanySettings::columns()) {
+        const QJsonObject &table = isCompanyColumn(column) ? company : appSettings;
+        if (column != kCompanyName && table.contains(column))
+            row.insert(column, table.value(column));
+    }
     const QJsonValue name = company.value(QStringLiteral("name"));
-    s.companyName = name.isString() ? name.toString() : current.companyName;
-    s.tradingName = c.text(QStringLiteral("trading_name"));
-    s.regNumber = c.text(QStringLiteral("registration_number"));
-    s.vatNumber = c.text(QStringLiteral("vat_number"));
-    s.taxNumber = c.text(QStringLiteral("tax_number"));
-    s.address = c.text(QStringLiteral("address"));
-    s.city = c.text(QStringLiteral("city"));
-    s.province = c.text(QStringLiteral("province"));
-    s.postalCode = c.text(QStringLiteral("postal_code"));
-    s.country = c.text(QStringLiteral("country"), d.country);
-    s.email = c.text(QStringLiteral("email"));
-    s.phone = c.text(QStringLiteral("phone"));
-    s.website = c.text(QStringLiteral("website"));
-    s.logoUrl = c.text(QStringLiteral("logo_url"));
-    s.logoBytesBase64 = c.text(QStringLiteral("logo_bytes_base64"));
-    s.financialYearEndMonth = c.integer(QStringLiteral("financial_year_end"), d.financialYearEndMonth);
-    s.isVatRegistered = c.truth(QStringLiteral("is_vat_registered"), d.isVatRegistered);
+    if (name.isString())
+        row.insert(kCompanyName, name);
 
-    s.invoicePrefix = a.text(QStringLiteral("invoice_prefix"), d.invoicePrefix);
-    s.quotePrefix = a.text(QStringLiteral("quote_prefix"), d.quotePrefix);
-    s.paymentTermsDays = a.integer(QStringLiteral("payment_terms_days"), d.paymentTermsDays);
-    s.financialYearEndDay = a.integer(QStringLiteral("financial_year_end_day"), d.financialYearEndDay);
-    s.sarsReminderDaysBefore = a.integer(QStringLiteral("sars_reminder_days_before"), d.sarsReminderDaysBefore);
-    s.themeId = a.text(QStringLiteral("theme_id"), d.themeId);
-    s.startingBalance = a.real(QStringLiteral("starting_balance"), d.startingBalance);
-    s.cashDeposit = a.real(QStringLiteral("cash_deposit"), d.cashDeposit);
-    s.initialBalanceLocked = a.truth(QStringLiteral("initial_balance_locked"), d.initialBalanceLocked);
-    s.defaultTerms = a.text(QStringLiteral("default_terms"));
-    s.includeDefaultTerms = a.truth(QStringLiteral("include_default_terms"), d.includeDefaultTerms);
-    s.defaultDocTemplateId = a.text(QStringLiteral("default_doc_template_id"), d.defaultDocTemplateId);
-    s.companionNotifyClients = a.truth(QStringLiteral("companion_notify_clients"), true);
-    s.companionNotifyExpenses = a.truth(QStringLiteral("companion_notify_expenses"), true);
-    s.companionNotifyDeposits = a.truth(QStringLiteral("companion_notify_deposits"), true);
-    s.companionNotifyProjects = a.truth(QStringLiteral("companion_notify_projects"), true);
-    s.companionNotifyTickets = a.truth(QStringLiteral("companion_notify_tickets"), true);
-    s.companionNotifyJobCards = a.truth(QStringLiteral("companion_notify_job_cards"), true);
-    s.companionRequiredRoles = a.commaList(QStringLiteral("companion_required_roles"));
-
-    s.paymentNotes = orCurrent(a.text(QStringLiteral("payment_notes")), current.paymentNotes);
-    s.bankName = orCurrent(a.text(QStringLiteral("bank_name")), current.bankName);
-    s.bankAccount = orCurrent(a.text(QStringLiteral("bank_account")), current.bankAccount);
-    s.bankBranch = orCurrent(a.text(QStringLiteral("bank_branch")), current.bankBranch);
-    s.bankAccountType = orCurrent(a.text(QStringLiteral("bank_account_type"), d.bankAccountType), current.bankAccountType);
+    CompanySettings s = CompanySettings::fromRow(row);
+    const auto orCurrent = [](QString &value, const QString &currentValue) {
+        if (value.isEmpty())
+            value = currentValue;
+    };
+    if (!name.isString())
+        s.companyName = current.companyName;
+    orCurrent(s.paymentNotes, current.paymentNotes);
+    orCurrent(s.bankName, current.bankName);
+    orCurrent(s.bankAccount, current.bankAccount);
+    orCurrent(s.bankBranch, current.bankBranch);
+    orCurrent(s.bankAccountType, current.bankAccountType);
     return s;
 }
 

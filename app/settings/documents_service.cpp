@@ -3,6 +3,7 @@
 #include "app/core/app_exception.h"
 #include "app/core/clock.h"
 #include "app/core/company_table.h"
+#include "app/core/json_rows.h"
 #include "app/core/supabase_service.h"
 #include "app/core/storage_object_name.h"
 #include "platform/supabase/supabase_client.h"
@@ -17,15 +18,6 @@ const QString DocumentsService::kBucket = QStringLiteral("compliance-docs");
 namespace {
 
 const QString kTable = QStringLiteral("documents");
-
-QList<QJsonObject> objectsOf(const QJsonArray &rows)
-{
-    QList<QJsonObject> objects;
-    objects.reserve(rows.size());
-    for (const QJsonValue &row : rows)
-        objects.append(row.toObject());
-    return objects;
-}
 
 QCoro::Task<QString> requireCompanyId()
 {
@@ -99,7 +91,7 @@ QCoro::Task<> DocumentsService::upload(QByteArray bytes, QString category, QStri
         {QStringLiteral("company_id"), companyId},
         {QStringLiteral("name"), fileName},
         {QStringLiteral("category"), category},
-        {QStringLiteral("shareholder_id"), shareholderId ? QJsonValue(*shareholderId) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("shareholder_id"), JsonRows::textOrNull(shareholderId)},
         {QStringLiteral("storage_path"), objectName},
         {QStringLiteral("size_bytes"), qint64(bytes.size())},
     };
@@ -114,7 +106,7 @@ QCoro::Task<QList<QJsonObject>> DocumentsService::getAll()
             .order(QStringLiteral("uploaded_at"), false, false);
     };
     const QJsonArray rows = co_await CompanyTable::companyRows(kTable, companyWide);
-    co_return objectsOf(rows);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<QList<QJsonObject>> DocumentsService::getForShareholder(QString shareholderId)
@@ -123,7 +115,7 @@ QCoro::Task<QList<QJsonObject>> DocumentsService::getForShareholder(QString shar
         query.eq(QStringLiteral("shareholder_id"), shareholderId).order(QStringLiteral("uploaded_at"), false, false);
     };
     const QJsonArray rows = co_await CompanyTable::companyRows(kTable, shareholders);
-    co_return objectsOf(rows);
+    co_return JsonRows::objects(rows);
 }
 
 QCoro::Task<QString> DocumentsService::getSignedUrl(QString storagePath, int expiresInSeconds)

@@ -52,7 +52,7 @@ SettingsCache::Snapshot SettingsCache::read(const QString &user)
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return snapshot;
-        snapshot.record = CompanySettings::fromJson(document.object());
+        snapshot.record = CompanySettings::fromRow(document.object());
     } catch (...) {
         // An unreadable cache is as good as none; the flags read so far stay.
     }
@@ -62,7 +62,7 @@ SettingsCache::Snapshot SettingsCache::read(const QString &user)
 void SettingsCache::write(const QString &user, const CompanySettings &record)
 {
     const auto store = PreferencesStore::open();
-    store->setValue(recordKey(user), QString::fromUtf8(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact)));
+    store->setValue(recordKey(user), QString::fromUtf8(QJsonDocument(record.toRow()).toJson(QJsonDocument::Compact)));
     PreferencesStore::commit(*store);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/sales/invoices/invoice.h"
+#include "app/sales/invoices/invoice_summary.h"
+#include "app/sales/line_item.h"
+#include "app/sales/sales_status.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -11,38 +14,38 @@
 
 namespace kestrel {
 
-// Invoices and their lines in `invoices` and `invoice_items`, their stored status and payments.
-// Operations by id filter by id alone; row-level security keeps them inside the owner's company.
-// Backend failures reach the caller.
+// Invoices and their lines in `invoices` and `invoice_items`, their numbering, their stored status
+// and payments. Operations by id filter by id alone; row-level security keeps them inside the
+// owner's company. Backend failures reach the caller.
 class InvoiceService {
 public:
+    static const QString kDefaultInvoicePrefix;
     static const QString kNoItemsMessage;
     static const QString kNegativePaymentMessage;
 
-    // The company's rows, newest first; empty without a company.
-    static QCoro::Task<QList<QJsonObject>> getAll();
-    static QCoro::Task<std::optional<QJsonObject>> getById(QString invoiceId);
+    // The company's invoices, newest first; empty without a company.
+    static QCoro::Task<QList<InvoiceSummary>> getAll();
+    // The invoice with its lines; none when no row of this owner has the id.
+    static QCoro::Task<std::optional<Invoice>> getById(QString invoiceId);
     // In ascending sort_order.
-    static QCoro::Task<QList<QJsonObject>> getItems(QString invoiceId);
-    static QCoro::Task<std::optional<Invoice>> getModelById(QString invoiceId);
+    static QCoro::Task<QList<LineItem>> getItems(QString invoiceId);
     // Refuses an invoice without lines before any request. Stores the row with the status the
     // payment rule derives, and its lines, in one transaction. An invoice without a number, or
     // whose number was taken in the meantime, gets the next free one. Gives the number stored;
     // without a company nothing is written and the empty text comes back.
     static QCoro::Task<QString> save(Invoice invoice);
-    // Stores the given status as it is.
-    static QCoro::Task<> updateStatus(QString invoiceId, QString status);
+    // Stores the given status as it is; which moves to offer is InvoiceStatuses'.
+    static QCoro::Task<> updateStatus(QString invoiceId, InvoiceStatus status);
     // Adds the amount in the backend in one statement (so payments recorded at once all count),
     // keeps what is paid within 0..total, then stores the derived status. A negative amount is
-    // refused before any request. The row after the payment; none when there is no such invoice.
-    static QCoro::Task<std::optional<QJsonObject>> recordPayment(QString invoiceId, QString paymentMethod,
-                                                                 double amount);
+    // refused before any request. The invoice after the payment; none when there is no such invoice.
+    static QCoro::Task<std::optional<InvoiceSummary>> recordPayment(QString invoiceId, QString paymentMethod,
+                                                                    double amount);
     // Its lines go with it.
     static QCoro::Task<> delete_(QString invoiceId);
 
-    // Row mapping, shared with tests.
-    static Invoice fromRows(const QJsonObject &row, const QList<QJsonObject> &itemRows);
-    static QJsonObject toRow(const Invoice &invoice, const QString &companyId);
+    // The next number of the company's invoice series (see DocumentNumbering).
+    static QCoro::Task<QString> nextInvoiceNumber(QString prefix = kDefaultInvoicePrefix);
 
 private:
     static QCoro::Task<> updateInvoiceRow(QString invoiceId, QJsonObject changes, std::optional<double> expectedPaid);

@@ -20,13 +20,6 @@ QString requiredText(const JsonFieldReader &in, const QString &key)
     return in.text(key);
 }
 
-std::optional<QString> optionalText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        return std::nullopt;
-    return in.text(key);
-}
-
 void insertIfSet(QJsonObject &row, const QString &key, const std::optional<QString> &value)
 {
     if (value)
@@ -35,9 +28,9 @@ void insertIfSet(QJsonObject &row, const QString &key, const std::optional<QStri
 
 } // namespace
 
-Product Product::fromJson(const QJsonObject &json)
+Product Product::fromRow(const QJsonObject &row)
 {
-    const JsonFieldReader in(json);
+    const JsonFieldReader in(row);
     // Not kept, but a row without a valid creation time is not a stored product.
     const QString createdAt = requiredText(in, QStringLiteral("created_at"));
     if (!QDateTime::fromString(createdAt, Qt::ISODateWithMs).isValid())
@@ -48,21 +41,21 @@ Product Product::fromJson(const QJsonObject &json)
     p.id = requiredText(in, QStringLiteral("id"));
     p.companyId = requiredText(in, QStringLiteral("company_id"));
     p.name = requiredText(in, QStringLiteral("name"));
-    p.description = optionalText(in, QStringLiteral("description"));
-    p.sku = optionalText(in, QStringLiteral("sku"));
+    p.description = in.optionalText(QStringLiteral("description"));
+    p.sku = in.optionalText(QStringLiteral("sku"));
     requirePresent(in, QStringLiteral("unit_price"));
     p.unitPrice = in.real(QStringLiteral("unit_price"), 0);
     p.unit = in.text(QStringLiteral("unit"), d.unit);
     p.vatRate = in.real(QStringLiteral("vat_rate"), d.vatRate);
-    p.category = optionalText(in, QStringLiteral("category"));
+    p.category = in.optionalText(QStringLiteral("category"));
     if (!in.isNull(QStringLiteral("stock_quantity")))
         p.stockQuantity = in.real(QStringLiteral("stock_quantity"), 0);
     p.isActive = in.truth(QStringLiteral("is_active"), d.isActive);
-    p.imagePath = optionalText(in, QStringLiteral("image_path"));
+    p.imagePath = in.optionalText(QStringLiteral("image_path"));
     return p;
 }
 
-QJsonObject Product::toJson() const
+QJsonObject Product::toRow() const
 {
     QJsonObject row{
         {QStringLiteral("company_id"), companyId},

@@ -25,9 +25,9 @@ struct Product {
 
     // Throws JsonTypeError when a required key (id, company_id, name, unit_price, created_at) is
     // missing, a value has the wrong type, or created_at is not an ISO 8601 timestamp.
-    static Product fromJson(const QJsonObject &json);
+    static Product fromRow(const QJsonObject &row);
     // The columns of a write: never id or created_at; optional columns only when they hold a value.
-    QJsonObject toJson() const;
+    QJsonObject toRow() const;
 
     friend bool operator==(const Product &, const Product &) = default;
 };

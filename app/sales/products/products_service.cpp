@@ -2,6 +2,7 @@
 
 #include "app/core/app_exception.h"
 #include "app/core/company_table.h"
+#include "app/core/json_rows.h"
 #include "app/settings/documents_service.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
@@ -15,24 +16,16 @@ namespace {
 
 const QString kTable = QStringLiteral("products");
 
-QList<Product> productsOf(const QJsonArray &rows)
-{
-    QList<Product> products;
-    products.reserve(rows.size());
-    for (const QJsonValue &row : rows)
-        products.append(Product::fromJson(row.toObject()));
-    return products;
-}
-
 void requireName(const QString &name)
 {
     if (name.trimmed().isEmpty())
         throw AppException(QStringLiteral("Product name is required"));
 }
 
-bool isGiven(const std::optional<QString> &text)
+// An empty text is left out of a new row, like a missing one.
+std::optional<QString> givenOrNone(const std::optional<QString> &text)
 {
-    return text && !text->isEmpty();
+    return text && !text->isEmpty() ? text : std::nullopt;
 }
 
 // The text inside a like pattern: %, _ and \ stand for themselves.
@@ -76,7 +69,7 @@ QCoro::Task<QList<Product>> ProductsService::getAll(bool activeOnly)
         query.order(QStringLiteral("name"), false, false);
     };
     const QJsonArray rows = co_await CompanyTable::companyRows(kTable, byName);
-    co_return productsOf(rows);
+    co_return JsonRows::records<Product>(rows);
 }
 
 QCoro::Task<QList<Product>> ProductsService::search(QString text)
@@ -86,7 +79,7 @@ QCoro::Task<QList<Product>> ProductsService::search(QString text)
         query.or_(filter).order(QStringLiteral("name"), false, false);
     };
     const QJsonArray rows = co_await CompanyTable::companyRows(kTable, matching);
-    co_return productsOf(rows);
+    co_return JsonRows::records<Product>(rows);
 }
 
 QCoro::Task<std::optional<Product>> ProductsService::getById(QString id)
@@ -94,7 +87,7 @@ QCoro::Task<std::optional<Product>> ProductsService::getById(QString id)
     const std::optional<QJsonObject> row = co_await CompanyTable::rowById(kTable, id);
     if (!row)
         co_return std::nullopt;
-    co_return Product::fromJson(*row);
+    co_return Product::fromRow(*row);
 }
 
 QCoro::Task<Product> ProductsService::add(QString name, std::optional<QString> description, std::optional<QString> sku,
@@ -107,34 +100,29 @@ QCoro::Task<Product> ProductsService::add(QString name, std::optional<QString> d
     if (!companyId)
         throw AppException(QStringLiteral("Not signed in"));
 
-    QJsonObject row{
-        {QStringLiteral("company_id"), *companyId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("unit_price"), unitPrice},
-        {QStringLiteral("unit"), unit},
-        {QStringLiteral("vat_rate"), vatRate},
-        {QStringLiteral("is_active"), true},
-    };
-    if (isGiven(description))
-        row.insert(QStringLiteral("description"), *description);
-    if (isGiven(sku))
-        row.insert(QStringLiteral("sku"), *sku);
-    if (isGiven(category))
-        row.insert(QStringLiteral("category"), *category);
-    if (stockQuantity)
-        row.insert(QStringLiteral("stock_quantity"), *stockQuantity);
-    if (isGiven(imagePath))
-        row.insert(QStringLiteral("image_path"), *imagePath);
+    Product product;
+    product.companyId = *companyId;
+    product.name = name;
+    product.description = givenOrNone(description);
+    product.sku = givenOrNone(sku);
+    product.unitPrice = unitPrice;
+    product.unit = unit;
+    product.vatRate = vatRate;
+    product.category = givenOrNone(category);
+    product.stockQuantity = stockQuantity;
+    product.isActive = true;
+    product.imagePath = givenOrNone(imagePath);
+    const QJsonObject row = product.toRow();
 
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
     const supabase::PostgrestResponse response = co_await client->from(kTable).insert(row).select().single().execute();
-    co_return Product::fromJson(response.object());
+    co_return Product::fromRow(response.object());
 }
 
 QCoro::Task<> ProductsService::update(Product product)
 {
     requireName(product.name);
-    QJsonObject values = product.toJson();
+    QJsonObject values = product.toRow();
     // An absent key would keep the stored value: a cleared field must reach the row as null.
     for (const char *column : {"description", "sku", "category", "stock_quantity", "image_path"}) {
         if (!values.contains(QLatin1String(column)))

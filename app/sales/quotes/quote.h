@@ -1,49 +1,30 @@
 #pragma once
 
-#include "app/sales/document_totals.h"
-#include "app/sales/line_item.h"
+#include "app/sales/sales_document.h"
+#include "app/sales/sales_status.h"
 
 #include <QDateTime>
-#include <QList>
+#include <QJsonObject>
 #include <QString>
-
-#include <optional>
 
 namespace kestrel {
 
-// A sales quote. Statuses: "draft", "sent", "accepted", "declined", "invoiced" (not checked here).
-struct Quote {
-    QString id;
+// A sales quote, a row of `quotes`; its lines are rows of `quote_items`.
+struct Quote : SalesDocument {
     QString quoteNumber;
     QString companyId;
-    std::optional<QString> sourceDealId;
-    std::optional<QString> sourceProjectId;
-    QString clientName;
-    QString clientEmail;
     QString clientPhone;
-    QString clientAddress;
-    QList<LineItem> items;
-    QDateTime createdAt;
     // Only the date is stored.
     QDateTime validUntil;
-    QString status;
-    std::optional<QString> notes;
-    double discountPercent = 0;
-    double depositPercent = 0;
-    // "percent" or "amount".
-    QString depositMode;
-    double fixedDepositAmount = 0;
-    std::optional<QString> clientVatNumber;
-    QString currency;
+    QuoteStatus status = QuoteStatus::Draft;
 
-    // Recomputed on every call, so a changed line or percent shows at once.
-    DocumentTotals totals() const;
-    double subtotal() const { return totals().subtotal; }
-    double discountAmount() const { return totals().discountAmount; }
-    double totalExclVat() const { return totals().totalExclVat; }
-    double totalVat() const { return totals().totalVat; }
-    double totalInclVat() const { return totals().totalInclVat; }
-    double depositAmount() const { return totals().depositAmount; }
+    // The row without its lines. Absent or null columns take the defaults of a blank quote; a row
+    // without `valid_until` is valid 30 days from its creation. A value of the wrong type throws
+    // JsonTypeError.
+    static Quote fromRow(const QJsonObject &row);
+    // Every written column; `company_id` is the signed-in owner's company, not the record's.
+    // Never `created_at` or `updated_at`.
+    QJsonObject toRow(const QString &ownerCompanyId) const;
 };
 
 } // namespace kestrel

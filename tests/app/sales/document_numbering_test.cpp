@@ -45,7 +45,7 @@ TEST_F(DocumentNumberingTest, SeriesAndPadding)
 TEST_F(DocumentNumberingTest, ConvertedInvoiceCarriesTheQuoteWithNewLineIds)
 {
     Quote quote = QuoteService::createBlankQuote("company");
-    EXPECT_EQ(quote.status, "draft");
+    EXPECT_EQ(quote.status, QuoteStatus::Draft);
     EXPECT_EQ(quote.validUntil, quote.createdAt.addSecs(2592000));
     QuoteService::addLineItem(quote, "Labour", 869.5652173913044);
     quote.items[0].quantity = 1;
@@ -55,7 +55,7 @@ TEST_F(DocumentNumberingTest, ConvertedInvoiceCarriesTheQuoteWithNewLineIds)
 
     const Invoice received = QuoteService::convertToInvoice(quote, true);
     EXPECT_NEAR(received.amountPaid, 300, 1e-9);
-    EXPECT_EQ(received.status, "partly_paid");
+    EXPECT_EQ(received.status, InvoiceStatus::PartlyPaid);
     EXPECT_EQ(received.quoteId, quote.id);
     EXPECT_EQ(received.sourceDealId, "deal");
     EXPECT_TRUE(received.invoiceNumber.isEmpty());
@@ -65,7 +65,7 @@ TEST_F(DocumentNumberingTest, ConvertedInvoiceCarriesTheQuoteWithNewLineIds)
 
     const Invoice notReceived = QuoteService::convertToInvoice(quote, false);
     EXPECT_EQ(notReceived.amountPaid, 0);
-    EXPECT_EQ(notReceived.status, "draft");
+    EXPECT_EQ(notReceived.status, InvoiceStatus::Draft);
     EXPECT_NE(notReceived.items[0].id, received.items[0].id) << "a second conversion never shares line rows";
 }
 

@@ -64,8 +64,11 @@ TEST(InvoicePaymentStateTest, StoredStatus)
         {"sent never turns overdue", past, "sent", 0, 1150, "sent"},
         {"partly paid nothing paid", future, "partly_paid", 0, 100, "partly_paid"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(InvoicePaymentState::storedStatusFor(c.due, c.current, c.paid, c.total, now), c.stored) << c.name;
+    for (const auto &c : cases) {
+        const InvoiceStatus stored =
+            InvoicePaymentState::storedStatusFor(c.due, InvoiceStatuses::fromWire(c.current), c.paid, c.total, now);
+        EXPECT_EQ(InvoiceStatuses::wireText(stored), c.stored) << c.name;
+    }
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // company's documents, and payments.
 #include "app/core/app_exception.h"
 #include "app/core/clock.h"
-#include "app/sales/invoice_payment_state.h"
 #include "app/sales/invoices/invoice_service.h"
 #include "app/sales/quotes/quote_service.h"
 #include "app/core/supabase_service.h"
@@ -37,19 +36,19 @@ using NumberingStackTest = SalesStackTest;
 TEST_F(NumberingStackTest, NextNumberReadsOnlyItsSeries)
 {
     Clock::setNow([] { return QDateTime(QDate(2030, 3, 15), QTime(10, 0)); });
-    EXPECT_EQ(runTask(QuoteService::nextInvoiceNumber()), "INV-2030-0001") << "a company without invoices";
+    EXPECT_EQ(runTask(InvoiceService::nextInvoiceNumber()), "INV-2030-0001") << "a company without invoices";
     for (const char *number : {"INV-2030-0041", "INV-2029-0120", "QUO-2030-0500", "INV-2030-0007 ", "INV-2030-0012A",
                                "inv-2030-0900", "INV-2030-3-14", "INV2030-0777"})
         insertNumber("invoices", "invoice_number", number, "2030-01-01T00:00:00Z");
-    EXPECT_EQ(runTask(QuoteService::nextInvoiceNumber(" INV- ")), "INV-2030-0042");
-    EXPECT_EQ(runTask(QuoteService::nextInvoiceNumber("INV")), "INV2030-0778");
+    EXPECT_EQ(runTask(InvoiceService::nextInvoiceNumber(" INV- ")), "INV-2030-0042");
+    EXPECT_EQ(runTask(InvoiceService::nextInvoiceNumber("INV")), "INV2030-0778");
     EXPECT_EQ(runTask(QuoteService::nextQuoteNumber()), "KT-2030-0001") << "quotes are numbered from their own table";
 
     insertNumber("invoices", "invoice_number", "INV-2030-9999", "2030-02-01T00:00:00Z");
-    EXPECT_EQ(runTask(QuoteService::nextInvoiceNumber()), "INV-2030-10000");
+    EXPECT_EQ(runTask(InvoiceService::nextInvoiceNumber()), "INV-2030-10000");
 
     Clock::setNow([] { return QDateTime(QDate(2031, 1, 2), QTime(8, 0)); });
-    EXPECT_EQ(runTask(QuoteService::nextInvoiceNumber()), "INV-2031-0001") << "last year's numbers do not count";
+    EXPECT_EQ(runTask(InvoiceService::nextInvoiceNumber()), "INV-2031-0001") << "last year's numbers do not count";
     Clock::reset();
 }
 
@@ -66,13 +65,13 @@ TEST_F(NumberingStackTest, RacingSavesKeepNumbersApart)
     const QString secondNumber = runTask(std::move(secondSave));
     EXPECT_NE(firstNumber, secondNumber);
     EXPECT_TRUE((QStringList{firstNumber, secondNumber}.contains(proposed)));
-    EXPECT_EQ(runTask(QuoteService::getModelById(first.id))->quoteNumber, firstNumber);
-    EXPECT_EQ(runTask(QuoteService::getModelById(second.id))->quoteNumber, secondNumber);
+    EXPECT_EQ(runTask(QuoteService::getById(first.id))->quoteNumber, firstNumber);
+    EXPECT_EQ(runTask(QuoteService::getById(second.id))->quoteNumber, secondNumber);
 
     Invoice unnumbered = invoiceWith({line("Work", 1, 100)});
     const QString given = runTask(InvoiceService::save(unnumbered));
     EXPECT_TRUE(given.startsWith("INV-")) << given.toStdString();
-    EXPECT_EQ(runTask(InvoiceService::getById(unnumbered.id))->value("invoice_number").toString(), given);
+    EXPECT_EQ(runTask(InvoiceService::getById(unnumbered.id))->invoiceNumber, given);
 }
 
 TEST_F(SalesStackTest, QuoteSaveAndReloadKeepsLinesInOrder)
@@ -87,7 +86,7 @@ TEST_F(SalesStackTest, QuoteSaveAndReloadKeepsLinesInOrder)
     quote.validUntil = QDateTime(QDate(2030, 3, 31), QTime(23, 0));
     runTask(QuoteService::save(quote));
 
-    const std::optional<Quote> loaded = runTask(QuoteService::getModelById(quote.id));
+    const std::optional<Quote> loaded = runTask(QuoteService::getById(quote.id));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(descriptionsOf(loaded->items), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(loaded->items[2].imagePath, "company/pic.png");
@@ -100,7 +99,7 @@ TEST_F(SalesStackTest, QuoteSaveAndReloadKeepsLinesInOrder)
     EXPECT_FALSE(loaded->clientVatNumber);
     EXPECT_EQ(loaded->depositMode, "amount");
     EXPECT_DOUBLE_EQ(loaded->totalInclVat(), quote.totalInclVat());
-    const QJsonObject row = *runTask(QuoteService::getById(quote.id));
+    const QJsonObject row = superuserRow("quotes", "id", quote.id);
     EXPECT_EQ(row.value("total").toDouble(), quote.totalExclVat() + quote.totalVat()) << "stored unrounded";
     EXPECT_EQ(row.value("vat_amount").toDouble(), quote.totalVat());
 
@@ -110,22 +109,23 @@ TEST_F(SalesStackTest, QuoteSaveAndReloadKeepsLinesInOrder)
     edited.items[0].imagePath = QString();
     edited.sourceDealId.reset();
     runTask(QuoteService::save(edited));
-    const QList<QJsonObject> items = runTask(QuoteService::getItems(quote.id));
+    const QList<LineItem> items = runTask(QuoteService::getItems(quote.id));
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0].value("id").toString(), loaded->items[2].id);
-    EXPECT_EQ(items[0].value("image_path").toString(), "company/pic.png") << "an empty path keeps the stored one";
-    EXPECT_EQ(items[1].value("sort_order").toInt(), 1);
-    EXPECT_EQ(items[2].value("description").toString(), "D");
+    EXPECT_EQ(items[0].id, loaded->items[2].id);
+    EXPECT_EQ(items[0].imagePath, "company/pic.png") << "an empty path keeps the stored one";
+    EXPECT_EQ(superuserRow("quote_items", "id", items[1].id).value("sort_order").toInt(), 1);
+    EXPECT_EQ(items[2].description, "D");
     EXPECT_EQ(count("select count(*) from public.quote_items where id = $1::uuid", loaded->items[0].id), "0");
-    EXPECT_EQ(runTask(QuoteService::getModelById(quote.id))->sourceDealId, quote.sourceDealId);
+    EXPECT_EQ(runTask(QuoteService::getById(quote.id))->sourceDealId, quote.sourceDealId);
 
     edited.items.clear();
     runTask(QuoteService::save(edited));
     EXPECT_TRUE(runTask(QuoteService::getItems(quote.id)).isEmpty()) << "a quote without lines keeps none";
 
-    runTask(QuoteService::updateStatus(quote.id, "sent"));
-    EXPECT_EQ(runTask(QuoteService::getById(quote.id))->value("status").toString(), "sent");
-    EXPECT_FALSE(runTask(QuoteService::getModelById(QUuid::createUuid().toString(QUuid::WithoutBraces))));
+    runTask(QuoteService::updateStatus(quote.id, QuoteStatus::Sent));
+    EXPECT_EQ(superuserRow("quotes", "id", quote.id).value("status").toString(), "sent");
+    EXPECT_EQ(runTask(QuoteService::getById(quote.id))->status, QuoteStatus::Sent);
+    EXPECT_FALSE(runTask(QuoteService::getById(QUuid::createUuid().toString(QUuid::WithoutBraces))));
 }
 
 TEST_F(SalesStackTest, InvoiceSaveReloadAndDeleteWithItsLines)
@@ -140,17 +140,22 @@ TEST_F(SalesStackTest, InvoiceSaveReloadAndDeleteWithItsLines)
     invoice.notes = "Thanks";
     runTask(InvoiceService::save(invoice));
 
-    const QJsonObject row = *runTask(InvoiceService::getById(invoice.id));
+    const QJsonObject row = superuserRow("invoices", "id", invoice.id);
     EXPECT_EQ(row.value("status").toString(), "partly_paid") << "a part payment on a draft";
     EXPECT_EQ(row.value("due_date").toString(), "2030-04-30");
     EXPECT_EQ(row.value("total").toDouble(), invoice.totalInclVat());
-    const std::optional<Invoice> loaded = runTask(InvoiceService::getModelById(invoice.id));
+    const std::optional<Invoice> loaded = runTask(InvoiceService::getById(invoice.id));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(descriptionsOf(loaded->items), (QStringList{"Design", "Hosting"}));
     EXPECT_EQ(loaded->paymentMethod, "cash");
     EXPECT_EQ(loaded->notes, "Thanks");
     EXPECT_FALSE(loaded->quoteId.has_value() && loaded->quoteId->isEmpty());
-    EXPECT_TRUE(runTask(InvoiceService::getAll()).size() == 1);
+    const QList<InvoiceSummary> listed = runTask(InvoiceService::getAll());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].invoiceNumber, "INV-2030-0100");
+    EXPECT_EQ(listed[0].status, InvoiceStatus::PartlyPaid);
+    EXPECT_EQ(listed[0].payment.status(), "partly_paid");
+    EXPECT_EQ(listed[0].payment.amountPaid(), 100);
 
     runTask(InvoiceService::delete_(invoice.id));
     EXPECT_FALSE(runTask(InvoiceService::getById(invoice.id)));
@@ -170,7 +175,7 @@ TEST_F(SalesStackTest, AnotherOwnerCannotReadOrChangeAQuote)
     EXPECT_FALSE(runTask(QuoteService::getById(quote.id)));
     EXPECT_TRUE(runTask(QuoteService::getItems(quote.id)).isEmpty());
     EXPECT_TRUE(runTask(QuoteService::getAll()).isEmpty());
-    runTask(QuoteService::updateStatus(quote.id, "declined"));
+    runTask(QuoteService::updateStatus(quote.id, QuoteStatus::Declined));
     runTask(QuoteService::delete_(quote.id));
     Quote takeover = quote;
     takeover.clientName = "Intruder";
@@ -190,19 +195,19 @@ TEST_F(SalesStackTest, AnotherOwnerCannotReadOrChangeAQuote)
 TEST_F(SalesStackTest, PaymentsAddUpAndSetTheStatus)
 {
     Invoice invoice = invoiceWith({line("Service", 1, 1000)}); // total 1150
-    invoice.status = "sent";
+    invoice.status = InvoiceStatus::Sent;
     runTask(InvoiceService::save(invoice));
 
-    QJsonObject row = *runTask(InvoiceService::recordPayment(invoice.id, "eft", 500));
-    EXPECT_EQ(row.value("amount_paid").toDouble(), 500);
-    EXPECT_EQ(row.value("status").toString(), "sent") << "a part payment leaves a sent invoice sent";
-    EXPECT_EQ(InvoicePaymentState::fromRow(row).status(), "partly_paid");
-    EXPECT_FALSE(row.value("paid_at").isNull());
+    InvoiceSummary row = *runTask(InvoiceService::recordPayment(invoice.id, "eft", 500));
+    EXPECT_EQ(row.payment.amountPaid(), 500);
+    EXPECT_EQ(row.status, InvoiceStatus::Sent) << "a part payment leaves a sent invoice sent";
+    EXPECT_EQ(row.payment.status(), "partly_paid");
+    EXPECT_TRUE(runTask(InvoiceService::getById(invoice.id))->paidAt);
 
     row = *runTask(InvoiceService::recordPayment(invoice.id, "card", 800));
-    EXPECT_DOUBLE_EQ(row.value("amount_paid").toDouble(), 1150) << "stops at the total";
-    EXPECT_EQ(row.value("status").toString(), "paid");
-    EXPECT_EQ(row.value("payment_method").toString(), "card");
+    EXPECT_DOUBLE_EQ(row.payment.amountPaid(), 1150) << "stops at the total";
+    EXPECT_EQ(row.status, InvoiceStatus::Paid);
+    EXPECT_EQ(row.paymentMethod, "card");
 
     EXPECT_THROW(runTask(InvoiceService::recordPayment(invoice.id, "eft", -200)), AppException);
     supabase::SupabaseClient *client = runTask(SupabaseService::getClient());
@@ -214,32 +219,32 @@ TEST_F(SalesStackTest, PaymentsAddUpAndSetTheStatus)
     } catch (const supabase::PostgrestException &error) {
         EXPECT_TRUE(error.message().contains("cannot be negative")) << error.message().toStdString();
     }
-    EXPECT_DOUBLE_EQ(runTask(InvoiceService::getById(invoice.id))->value("amount_paid").toDouble(), 1150);
+    EXPECT_DOUBLE_EQ(runTask(InvoiceService::getById(invoice.id))->amountPaid, 1150);
     EXPECT_FALSE(runTask(InvoiceService::recordPayment(QUuid::createUuid().toString(QUuid::WithoutBraces), "eft", 5)));
 
-    runTask(InvoiceService::updateStatus(invoice.id, "cancelled"));
+    runTask(InvoiceService::updateStatus(invoice.id, InvoiceStatus::Cancelled));
     row = *runTask(InvoiceService::recordPayment(invoice.id, "eft", 0));
-    EXPECT_EQ(row.value("status").toString(), "cancelled");
-    EXPECT_EQ(InvoicePaymentState::recognizedRevenue(row), 0);
+    EXPECT_EQ(row.status, InvoiceStatus::Cancelled);
+    EXPECT_EQ(row.payment.recognizedRevenue(), 0);
 }
 
 TEST_F(SalesStackTest, PaymentsRecordedAtOnceBothCount)
 {
     Invoice invoice = invoiceWith({line("Service", 1, 1000)}); // total 1150
     runTask(InvoiceService::save(invoice));
-    QCoro::Task<std::optional<QJsonObject>> first = InvoiceService::recordPayment(invoice.id, "eft", 300);
-    QCoro::Task<std::optional<QJsonObject>> second = InvoiceService::recordPayment(invoice.id, "cash", 400);
+    QCoro::Task<std::optional<InvoiceSummary>> first = InvoiceService::recordPayment(invoice.id, "eft", 300);
+    QCoro::Task<std::optional<InvoiceSummary>> second = InvoiceService::recordPayment(invoice.id, "cash", 400);
     runTask(std::move(first));
     runTask(std::move(second));
-    const QJsonObject row = *runTask(InvoiceService::getById(invoice.id));
+    const QJsonObject row = superuserRow("invoices", "id", invoice.id);
     EXPECT_DOUBLE_EQ(row.value("amount_paid").toDouble(), 700);
     EXPECT_EQ(row.value("status").toString(), "partly_paid");
 
-    QCoro::Task<std::optional<QJsonObject>> third = InvoiceService::recordPayment(invoice.id, "eft", 200);
-    QCoro::Task<std::optional<QJsonObject>> fourth = InvoiceService::recordPayment(invoice.id, "eft", 250);
+    QCoro::Task<std::optional<InvoiceSummary>> third = InvoiceService::recordPayment(invoice.id, "eft", 200);
+    QCoro::Task<std::optional<InvoiceSummary>> fourth = InvoiceService::recordPayment(invoice.id, "eft", 250);
     runTask(std::move(third));
     runTask(std::move(fourth));
-    const QJsonObject settled = *runTask(InvoiceService::getById(invoice.id));
+    const QJsonObject settled = superuserRow("invoices", "id", invoice.id);
     EXPECT_DOUBLE_EQ(settled.value("amount_paid").toDouble(), 1150);
     EXPECT_EQ(settled.value("status").toString(), "paid") << "the last amount decides the stored status";
 }

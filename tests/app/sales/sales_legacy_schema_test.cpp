@@ -117,12 +117,12 @@ TEST_F(SalesLegacySchema, AColumnTheBackendLacksIsLeftOutAndTheDocumentSaved)
         const Invoice inv = invoice();
         const QString invoiceNumber = runTask(InvoiceService::save(inv));
 
-        const std::optional<Quote> loadedQuote = runTask(QuoteService::getModelById(q.id));
+        const std::optional<Quote> loadedQuote = runTask(QuoteService::getById(q.id));
         ASSERT_TRUE(loadedQuote);
         EXPECT_EQ(loadedQuote->quoteNumber, quoteNumber);
         EXPECT_EQ(descriptionsOf(loadedQuote->items), (QStringList{"First", "Second"}));
         EXPECT_DOUBLE_EQ(loadedQuote->totalInclVat(), q.totalInclVat());
-        const std::optional<Invoice> loadedInvoice = runTask(InvoiceService::getModelById(inv.id));
+        const std::optional<Invoice> loadedInvoice = runTask(InvoiceService::getById(inv.id));
         ASSERT_TRUE(loadedInvoice);
         EXPECT_EQ(loadedInvoice->invoiceNumber, invoiceNumber);
         EXPECT_EQ(descriptionsOf(loadedInvoice->items), (QStringList{"First", "Second"}));
@@ -159,18 +159,19 @@ TEST_F(SalesLegacySchema, AStatusCheckWithoutPartlyPaidStoresSent)
     Invoice partlyPaid = invoice();
     partlyPaid.amountPaid = 50;
     runTask(InvoiceService::save(partlyPaid));
-    const QJsonObject saved = *runTask(InvoiceService::getById(partlyPaid.id));
+    const QJsonObject saved = superuserRow("invoices", "id", partlyPaid.id);
     EXPECT_EQ(saved.value("status").toString(), "sent");
     EXPECT_EQ(InvoicePaymentState::fromRow(saved).status(), "partly_paid") << "the shown status follows the payment";
-    EXPECT_EQ(runTask(InvoiceService::getModelById(partlyPaid.id))->items.size(), 2);
+    EXPECT_EQ(runTask(InvoiceService::getById(partlyPaid.id))->items.size(), 2);
 
     Invoice unpaid = invoice();
     runTask(InvoiceService::save(unpaid));
-    const std::optional<QJsonObject> paid = runTask(InvoiceService::recordPayment(unpaid.id, QStringLiteral("cash"), 10));
+    const std::optional<InvoiceSummary> paid =
+        runTask(InvoiceService::recordPayment(unpaid.id, QStringLiteral("cash"), 10));
     ASSERT_TRUE(paid);
-    EXPECT_EQ(paid->value("status").toString(), "sent") << "the status after a part payment";
-    EXPECT_EQ(paid->value("amount_paid").toDouble(), 10);
-    EXPECT_EQ(InvoicePaymentState::fromRow(*paid).status(), "partly_paid");
+    EXPECT_EQ(paid->status, InvoiceStatus::Sent) << "the status after a part payment";
+    EXPECT_EQ(paid->payment.amountPaid(), 10);
+    EXPECT_EQ(paid->payment.status(), "partly_paid");
 
     superuserQuery("alter table public.invoices drop constraint invoices_status_check");
     superuserQuery("alter table public.invoices add constraint invoices_status_check "

@@ -11,7 +11,7 @@ namespace kestrel {
 // Failed comparisons of records print their JSON form.
 inline void PrintTo(const CompanySettings &settings, std::ostream *out)
 {
-    *out << QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact).toStdString();
+    *out << QJsonDocument(settings.toRow()).toJson(QJsonDocument::Compact).toStdString();
 }
 
 } // namespace kestrel

@@ -1,4 +1,4 @@
-// The company settings record: its JSON form of 41 keys, copyWith and the financial-year dates.
+// The company settings record: its row of 41 columns, copyWith and the financial-year dates.
 #include "tests/app/settings/company_settings_printer.h"
 #include "app/settings/company_settings.h"
 #include "app/core/json_field_reader.h"
@@ -19,7 +19,7 @@ QJsonObject parse(const char *json)
 
 TEST(CompanySettingsJson, AnEmptyMapGivesTheDefaultRecord)
 {
-    const CompanySettings s = CompanySettings::fromJson({});
+    const CompanySettings s = CompanySettings::fromRow({});
     EXPECT_EQ(s, CompanySettings{});
     EXPECT_EQ(s.companyName, "My Company");
     EXPECT_EQ(s.country, "South Africa");
@@ -44,12 +44,12 @@ TEST(CompanySettingsJson, AnEmptyMapGivesTheDefaultRecord)
 TEST(CompanySettingsJson, NullValuesGiveTheDefaultsToo)
 {
     QJsonObject allNull;
-    for (const QString &key : CompanySettings::jsonKeys())
+    for (const QString &key : CompanySettings::columns())
         allNull.insert(key, QJsonValue::Null);
-    EXPECT_EQ(CompanySettings::fromJson(allNull), CompanySettings{});
+    EXPECT_EQ(CompanySettings::fromRow(allNull), CompanySettings{});
 }
 
-TEST(CompanySettingsJson, ToJsonWritesAll41KeysAndRoundTripsEveryField)
+TEST(CompanySettingsJson, ToRowWritesAll41ColumnsAndRoundTripsEveryField)
 {
     CompanySettings s{
         .companyName = "Acme (Pty) Ltd", .tradingName = "Acme", .regNumber = "2020/123456/07",
@@ -66,10 +66,10 @@ TEST(CompanySettingsJson, ToJsonWritesAll41KeysAndRoundTripsEveryField)
         .companionNotifyProjects = false, .companionNotifyTickets = true, .companionNotifyJobCards = false,
         .companionRequiredRoles = {"owner", "field tech"}};
 
-    const QJsonObject json = s.toJson();
+    const QJsonObject json = s.toRow();
     EXPECT_EQ(json.size(), 41);
-    EXPECT_EQ(CompanySettings::jsonKeys().size(), 41);
-    for (const QString &key : CompanySettings::jsonKeys())
+    EXPECT_EQ(CompanySettings::columns().size(), 41);
+    for (const QString &key : CompanySettings::columns())
         EXPECT_TRUE(json.contains(key)) << key.toStdString();
     EXPECT_EQ(json.value("company_name").toString(), "Acme (Pty) Ltd");
     EXPECT_EQ(json.value("registration_number").toString(), "2020/123456/07");
@@ -79,8 +79,8 @@ TEST(CompanySettingsJson, ToJsonWritesAll41KeysAndRoundTripsEveryField)
 
     // Through text, as the cache stores it.
     const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(json).toJson()).object();
-    EXPECT_EQ(CompanySettings::fromJson(reread), s);
-    EXPECT_EQ(CompanySettings::fromJson(reread).toJson(), json);
+    EXPECT_EQ(CompanySettings::fromRow(reread), s);
+    EXPECT_EQ(CompanySettings::fromRow(reread).toRow(), json);
 }
 
 TEST(CompanySettingsJson, RequiredRolesAreParsedFromOneTextOnly)
@@ -97,17 +97,17 @@ TEST(CompanySettingsJson, RequiredRolesAreParsedFromOneTextOnly)
         {R"({"companion_required_roles": null})", {}},
     };
     for (const Case &c : cases) {
-        const CompanySettings s = CompanySettings::fromJson(parse(c.json));
+        const CompanySettings s = CompanySettings::fromRow(parse(c.json));
         EXPECT_EQ(s.companionRequiredRoles, c.roles) << c.json;
     }
-    const CompanySettings s = CompanySettings::fromJson(parse(R"({"companion_required_roles": " owner , , admin "})"));
-    EXPECT_EQ(s.toJson().value("companion_required_roles").toString(), "owner,admin");
+    const CompanySettings s = CompanySettings::fromRow(parse(R"({"companion_required_roles": " owner , , admin "})"));
+    EXPECT_EQ(s.toRow().value("companion_required_roles").toString(), "owner,admin");
 }
 
 TEST(CompanySettingsJson, NumbersAndTypeErrors)
 {
-    EXPECT_EQ(CompanySettings::fromJson(parse(R"({"starting_balance": 1500})")).startingBalance, 1500.0);
-    EXPECT_EQ(CompanySettings::fromJson(parse(R"({"cash_deposit": 12.75})")).cashDeposit, 12.75);
+    EXPECT_EQ(CompanySettings::fromRow(parse(R"({"starting_balance": 1500})")).startingBalance, 1500.0);
+    EXPECT_EQ(CompanySettings::fromRow(parse(R"({"cash_deposit": 12.75})")).cashDeposit, 12.75);
 
     const char *wrong[] = {
         R"({"payment_terms_days": "30"})",
@@ -120,7 +120,7 @@ TEST(CompanySettingsJson, NumbersAndTypeErrors)
         R"({"theme_id": {}})",
     };
     for (const char *json : wrong)
-        EXPECT_THROW(CompanySettings::fromJson(parse(json)), JsonTypeError) << json;
+        EXPECT_THROW(CompanySettings::fromRow(parse(json)), JsonTypeError) << json;
 }
 
 TEST(CompanySettingsCopy, ReplacesTheGivenFieldsAndCarriesTheFixedOnes)

@@ -61,7 +61,7 @@ TEST_F(SignedOutSettings, ASaveIsCachedUnderAnonAndFlaggedWithoutAPing)
     EXPECT_TRUE(stored("company_settings_dirty_anon").toBool());
     const QJsonObject cached =
         QJsonDocument::fromJson(stored("company_settings_v1_anon").toString().toUtf8()).object();
-    EXPECT_EQ(CompanySettings::fromJson(cached), record);
+    EXPECT_EQ(CompanySettings::fromRow(cached), record);
     QTest::qWait(50);
     EXPECT_TRUE(reasons.isEmpty());
 

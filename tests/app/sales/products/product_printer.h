@@ -17,7 +17,7 @@ namespace kestrel {
 
 inline void PrintTo(const Product &product, std::ostream *out)
 {
-    QJsonObject row = product.toJson();
+    QJsonObject row = product.toRow();
     row.insert(QStringLiteral("id"), product.id);
     *out << QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString();
 }

@@ -45,7 +45,7 @@ QJsonObject with(QJsonObject row, const QString &key, const QJsonValue &value)
 
 TEST(ProductRecord, ReadsEveryFieldOfARow)
 {
-    const Product p = Product::fromJson(fullRow());
+    const Product p = Product::fromRow(fullRow());
     EXPECT_EQ(p.id, "p-1");
     EXPECT_EQ(p.companyId, "c-1");
     EXPECT_EQ(p.name, "Geyser service");
@@ -68,7 +68,7 @@ TEST(ProductRecord, AbsentAndNullOptionalColumnsTakeTheirDefaults)
         for (const char *key : {"description", "sku", "unit", "vat_rate", "category", "stock_quantity", "is_active",
                                 "image_path"})
             row = asNull ? with(row, key, QJsonValue::Null) : without(row, key);
-        const Product p = Product::fromJson(row);
+        const Product p = Product::fromRow(row);
         EXPECT_EQ(p.description, std::nullopt);
         EXPECT_EQ(p.sku, std::nullopt);
         EXPECT_EQ(p.unit, "each");
@@ -82,7 +82,7 @@ TEST(ProductRecord, AbsentAndNullOptionalColumnsTakeTheirDefaults)
 
 TEST(ProductRecord, IntegerNumbersReadAsDoubles)
 {
-    const Product p = Product::fromJson(with(with(fullRow(), "unit_price", 100), "stock_quantity", 0));
+    const Product p = Product::fromRow(with(with(fullRow(), "unit_price", 100), "stock_quantity", 0));
     EXPECT_EQ(p.unitPrice, 100.0);
     EXPECT_EQ(p.stockQuantity, 0.0) << "a stock of 0 is a stock, not none";
 }
@@ -109,17 +109,17 @@ TEST(ProductRecord, MalformedRowsFailTheConversion)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(Product::fromJson(c.row), JsonTypeError);
+        EXPECT_THROW(Product::fromRow(c.row), JsonTypeError);
     }
 }
 
 TEST(ProductRecord, WriteMapHoldsOnlyWhatTheRecordHas)
 {
-    const Product full = Product::fromJson(fullRow());
+    const Product full = Product::fromRow(fullRow());
     QJsonObject expected = fullRow();
     expected.remove("id");
     expected.remove("created_at");
-    EXPECT_EQ(full.toJson(), expected);
+    EXPECT_EQ(full.toRow(), expected);
 
     Product bare = full;
     bare.description.reset();
@@ -127,7 +127,7 @@ TEST(ProductRecord, WriteMapHoldsOnlyWhatTheRecordHas)
     bare.category.reset();
     bare.stockQuantity.reset();
     bare.imagePath.reset();
-    EXPECT_EQ(QStringList(bare.toJson().keys()),
+    EXPECT_EQ(QStringList(bare.toRow().keys()),
               QStringList({"company_id", "is_active", "name", "unit", "unit_price", "vat_rate"}));
 }
 
