@@ -227,16 +227,25 @@ lock_run_folder() {
   fi
 }
 
-# Starts in different run folders choose ports one at a time, each holding them until bound.
+# Starts in different run folders choose ports one service at a time, each holding the lock from
+# the check until the service answers on its ports; the slow rest of a start runs unlocked.
+ports_lock_open=0
 lock_ports() {
   local lock=/tmp/kestrel-stack-ports.lock
-  touch "$lock" 2>/dev/null && [ -w "$lock" ] || return 0
-  chmod 666 "$lock" 2>/dev/null || true
-  exec 9>>"$lock"
+  if [ "$ports_lock_open" = 0 ]; then
+    touch "$lock" 2>/dev/null && [ -w "$lock" ] || return 0
+    chmod 666 "$lock" 2>/dev/null || true
+    exec 9>>"$lock"
+    ports_lock_open=1
+  fi
   if ! flock -n 9; then
-    say "waiting for another stack to finish starting"
+    say "waiting for another stack to bind its ports"
     flock -w 300 9 || die "another stack start holds $lock"
   fi
+}
+
+unlock_ports() {
+  [ "$ports_lock_open" = 0 ] || flock -u 9
 }
 
 # --- PostgreSQL layout -----------------------------------------------------------------------
@@ -370,6 +379,7 @@ start_postgres() {
 
   started+=(postgres)
   local attempt offset
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
     pick_port pg_port postgres "${KESTREL_PG_PORT:-}"
     offset=$(log_size "$pg_log")
@@ -385,6 +395,7 @@ start_postgres() {
     log_tail "$pg_log"
     die "postgres: did not start (within 30 s)"
   done
+  unlock_ports
   pid=$(pg_pid) || { log_tail "$pg_log"; die "postgres: started but is not running"; }
   printf '%s\n' "$pid" > "$pids/postgres.pid"
   say "postgres: started on 127.0.0.1:$pg_port (pid $pid)"
@@ -552,6 +563,7 @@ start_backend() {
   running_service backend && return 0
   mkdir -p "$run/storage"
   started+=(backend)
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
     pick_port backend_port backend "${KESTREL_BACKEND_PORT:-}"
     offset=$(log_size "$logs/backend.log")
@@ -575,6 +587,7 @@ start_backend() {
     launched[backend]=$pid
     wait_for backend "$pid" "$backend_port" 20 "$logs/backend.log" "$offset" "$attempt" && break
   done
+  unlock_ports
   say "backend: started on 127.0.0.1:$backend_port (pid $pid)"
 }
 
@@ -599,6 +612,7 @@ start_identity() {
   # same project do not find each other's hub through the shared temp folder.
   mkdir -p "$run/home" "$run/tmp"
   started+=(identity)
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
     pick_port identity_port identity "${KESTREL_AUTH_PORT:-}"
     pick_port hub_port "emulator hub" "${KESTREL_HUB_PORT:-}"
@@ -620,6 +634,7 @@ start_identity() {
     launched[identity]=$pid
     wait_for identity "$pid" "$identity_port" 60 "$logs/identity.log" "$offset" "$attempt" && break
   done
+  unlock_ports
   say "identity: started on 127.0.0.1:$identity_port (pid $pid)"
 }
 
@@ -690,7 +705,6 @@ cmd_start() {
   mkdir -p "$run"
   touch "$run/.kestrel-stack"
   lock_run_folder
-  lock_ports
   mkdir -p "$logs" "$pids" "$run/storage"
   mkdir -p "$secrets"
   chmod 700 "$secrets"
