@@ -25,8 +25,8 @@ public:
 
     // A local port nobody listens on right now.
     static QString freePort();
-    // The KESTREL_*_PORT settings of every service of the stack, each a free port. Not needed for
-    // restarts any more: the stack keeps a run folder's ports.
+    // The KESTREL_*_PORT settings of every service of the stack, each a free port. A restart keeps
+    // its ports without them: the stack reuses its run folder's last ports.
     static QHash<QString, QString> freePorts();
 
 private:
