@@ -25,7 +25,11 @@ else
   cmake -S . -B "$build" "${generator[@]}" -DKESTREL_SETTINGS= -DBUILD_TESTING=OFF
 fi
 cmake --build "$build" --target kestrel_backend
-KESTREL_BACKEND_BIN="$build/bin/kestrel_backend" bash scripts/stack.sh start
+# The developer's stack asks for the usual local ports (the next free ones when taken).
+KESTREL_PG_PORT=${KESTREL_PG_PORT:-54322} KESTREL_BACKEND_PORT=${KESTREL_BACKEND_PORT:-54321} \
+  KESTREL_AUTH_PORT=${KESTREL_AUTH_PORT:-9099} KESTREL_HUB_PORT=${KESTREL_HUB_PORT:-4400} \
+  KESTREL_LOGGING_PORT=${KESTREL_LOGGING_PORT:-4500} \
+  KESTREL_BACKEND_BIN="$build/bin/kestrel_backend" bash scripts/stack.sh start
 cmake -S . -B "$build" -DKESTREL_SETTINGS="$settings" -DBUILD_TESTING=OFF
 cmake --build "$build"
 

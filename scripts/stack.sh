@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # The local stack on 127.0.0.1: a private PostgreSQL 15 cluster, kestrel_backend in front of it,
 # and the identity emulator. Everything lives in one run folder ($KESTREL_RUN_DIR, default .run).
+# Ports: KESTREL_PG_PORT, KESTREL_BACKEND_PORT, KESTREL_AUTH_PORT, KESTREL_HUB_PORT and
+# KESTREL_LOGGING_PORT when given (the next free one up when taken); otherwise the port the run
+# folder used last, when free; otherwise any free port. stack.env tells where each service is.
+# The backend takes KESTREL_ACCESS_TOKEN_LIFETIME and KESTREL_CLOCK_SKEW (seconds a token is still
+# accepted past its expiry) and KESTREL_AUTH_AUTOCONFIRM.
 #
 #   scripts/stack.sh start     start what is not running yet (first start creates the cluster)
 #   scripts/stack.sh stop      stop what this run folder started; data stays
@@ -151,8 +156,8 @@ stop_service() {
 
 taken_ports=()
 
-# Busy also when an outgoing connection holds it as its local port: the default ports lie in
-# the ephemeral range, and a listener cannot bind over such a connection.
+# Busy also when an outgoing connection holds it as its local port: a listener cannot bind over
+# such a connection.
 port_busy() {
   local p=$1 t
   for t in "${taken_ports[@]}"; do [ "$t" = "$p" ] && return 0; done
@@ -173,20 +178,42 @@ port_clash_since() {
 
 log_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
-# Sets the variable named $1 to the first free port from the base up, remembered so that one
-# start never hands it out twice (so never call it in a subshell).
+# Ports chosen freely come from below the kernel's usual range for outgoing connections
+# (32768 up), so only other listeners compete for them.
+free_port_low=20000
+free_port_high=32767
+
+remembered_port() { cat "$run/ports/$1" 2>/dev/null || true; }
+
+remember_port() {
+  mkdir -p "$run/ports"
+  printf '%s\n' "$2" > "$run/ports/$1"
+}
+
+# Sets the variable named $1 (<service>_port) to a free port, kept in taken_ports so that one
+# start never hands it out twice (so never call it in a subshell): the port asked for ($3) or the
+# next free one up; else the one this run folder used last, so a restarted service keeps its
+# address; else a random free one.
 pick_port() {
-  local var=$1 name=$2 base=$3 p
-  [[ $base =~ ^[0-9]+$ ]] && [ "$base" -ge 1 ] && [ "$base" -le 65535 ] || die "$name: not a port: $base"
-  for ((p = base; p <= 65535 && p < base + 200; p++)); do
-    if ! port_busy "$p"; then
-      [ "$p" != "$base" ] && say "$name: port $base is in use; using $p"
-      taken_ports+=("$p")
-      printf -v "$var" '%s' "$p"
-      return 0
-    fi
-  done
-  die "$name: no free port from $base up"
+  local var=$1 name=$2 asked=$3 key=${1%_port} p i
+  if [ -n "$asked" ]; then
+    [[ $asked =~ ^[0-9]+$ ]] && [ "$asked" -ge 1 ] && [ "$asked" -le 65535 ] || die "$name: not a port: $asked"
+    for ((p = asked; p <= 65535 && p < asked + 200; p++)); do
+      port_busy "$p" || break
+    done
+    { [ "$p" -le 65535 ] && [ "$p" -lt $((asked + 200)) ]; } || die "$name: no free port from $asked up"
+    [ "$p" != "$asked" ] && say "$name: port $asked is in use; using $p"
+  else
+    p=$(remembered_port "$key")
+    for ((i = 0; i < 200; i++)); do
+      [[ $p =~ ^[0-9]+$ ]] && ! port_busy "$p" && break
+      p=$((free_port_low + (RANDOM * 32768 + RANDOM) % (free_port_high - free_port_low + 1)))
+    done
+    [ "$i" -lt 200 ] || die "$name: no free port found"
+  fi
+  taken_ports+=("$p")
+  remember_port "$key" "$p"
+  printf -v "$var" '%s' "$p"
 }
 
 # --- locking ---------------------------------------------------------------------------------
@@ -200,16 +227,25 @@ lock_run_folder() {
   fi
 }
 
-# Starts in different run folders choose ports one at a time, each holding them until bound.
+# Starts in different run folders choose ports one service at a time, each holding the lock from
+# the check until the service answers on its ports; the slow rest of a start runs unlocked.
+ports_lock_open=0
 lock_ports() {
   local lock=/tmp/kestrel-stack-ports.lock
-  touch "$lock" 2>/dev/null && [ -w "$lock" ] || return 0
-  chmod 666 "$lock" 2>/dev/null || true
-  exec 9>>"$lock"
+  if [ "$ports_lock_open" = 0 ]; then
+    touch "$lock" 2>/dev/null && [ -w "$lock" ] || return 0
+    chmod 666 "$lock" 2>/dev/null || true
+    exec 9>>"$lock"
+    ports_lock_open=1
+  fi
   if ! flock -n 9; then
-    say "waiting for another stack to finish starting"
+    say "waiting for another stack to bind its ports"
     flock -w 300 9 || die "another stack start holds $lock"
   fi
+}
+
+unlock_ports() {
+  [ "$ports_lock_open" = 0 ] || flock -u 9
 }
 
 # --- PostgreSQL layout -----------------------------------------------------------------------
@@ -343,8 +379,9 @@ start_postgres() {
 
   started+=(postgres)
   local attempt offset
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
-    pick_port pg_port postgres "${KESTREL_PG_PORT:-54322}"
+    pick_port pg_port postgres "${KESTREL_PG_PORT:-}"
     offset=$(log_size "$pg_log")
     printf -- '--- start %s ---\n' "$(date -u +%FT%TZ)" >> "$pg_log"
     if as_pg "$(pg_tool pg_ctl)" -D "$pg_data" -l "$pg_log" -w -t 30 \
@@ -358,6 +395,7 @@ start_postgres() {
     log_tail "$pg_log"
     die "postgres: did not start (within 30 s)"
   done
+  unlock_ports
   pid=$(pg_pid) || { log_tail "$pg_log"; die "postgres: started but is not running"; }
   printf '%s\n' "$pid" > "$pids/postgres.pid"
   say "postgres: started on 127.0.0.1:$pg_port (pid $pid)"
@@ -525,8 +563,9 @@ start_backend() {
   running_service backend && return 0
   mkdir -p "$run/storage"
   started+=(backend)
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
-    pick_port backend_port backend "${KESTREL_BACKEND_PORT:-54321}"
+    pick_port backend_port backend "${KESTREL_BACKEND_PORT:-}"
     offset=$(log_size "$logs/backend.log")
     printf -- '--- start %s ---\n' "$(date -u +%FT%TZ)" >> "$logs/backend.log"
     (
@@ -539,6 +578,7 @@ start_backend() {
         --identity-endpoint "http://127.0.0.1:$identity_port/identitytoolkit.googleapis.com" \
         --identity-api-key "$identity_api_key" \
         --access-token-lifetime "${KESTREL_ACCESS_TOKEN_LIFETIME:-3600}" \
+        --clock-skew "${KESTREL_CLOCK_SKEW:-30}" \
         --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}"
     ) >>"$logs/backend.log" 2>&1 </dev/null &
     pid=$!
@@ -547,6 +587,7 @@ start_backend() {
     launched[backend]=$pid
     wait_for backend "$pid" "$backend_port" 20 "$logs/backend.log" "$offset" "$attempt" && break
   done
+  unlock_ports
   say "backend: started on 127.0.0.1:$backend_port (pid $pid)"
 }
 
@@ -571,10 +612,11 @@ start_identity() {
   # same project do not find each other's hub through the shared temp folder.
   mkdir -p "$run/home" "$run/tmp"
   started+=(identity)
+  lock_ports
   for ((attempt = 1; ; attempt++)); do
-    pick_port identity_port identity "${KESTREL_AUTH_PORT:-9099}"
-    pick_port hub_port "emulator hub" "${KESTREL_HUB_PORT:-4400}"
-    pick_port logging_port "emulator logging" "${KESTREL_LOGGING_PORT:-4500}"
+    pick_port identity_port identity "${KESTREL_AUTH_PORT:-}"
+    pick_port hub_port "emulator hub" "${KESTREL_HUB_PORT:-}"
+    pick_port logging_port "emulator logging" "${KESTREL_LOGGING_PORT:-}"
     write_firebase_json
     offset=$(log_size "$logs/identity.log")
     printf -- '--- start %s ---\n' "$(date -u +%FT%TZ)" >> "$logs/identity.log"
@@ -592,6 +634,7 @@ start_identity() {
     launched[identity]=$pid
     wait_for identity "$pid" "$identity_port" 60 "$logs/identity.log" "$offset" "$attempt" && break
   done
+  unlock_ports
   say "identity: started on 127.0.0.1:$identity_port (pid $pid)"
 }
 
@@ -662,7 +705,6 @@ cmd_start() {
   mkdir -p "$run"
   touch "$run/.kestrel-stack"
   lock_run_folder
-  lock_ports
   mkdir -p "$logs" "$pids" "$run/storage"
   mkdir -p "$secrets"
   chmod 700 "$secrets"
@@ -740,6 +782,6 @@ case "${1:-}" in
   stop) cmd_stop ;;
   status) cmd_status ;;
   destroy) cmd_destroy ;;
-  -h | --help | help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' ;;
+  -h | --help | help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' ;;
   *) echo "usage: $0 start|stop|status|destroy" >&2; exit 2 ;;
 esac

@@ -23,12 +23,15 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     const QCommandLineOption tokenLifetime(QStringLiteral("access-token-lifetime"),
                                            QStringLiteral("Access token lifetime in seconds."), QStringLiteral("seconds"),
                                            QStringLiteral("3600"));
+    const QCommandLineOption clockSkew(QStringLiteral("clock-skew"),
+                                       QStringLiteral("Seconds a token is still accepted past its expiry."), QStringLiteral("seconds"),
+                                       QString::number(jwt::kDefaultClockSkewSeconds));
     const QCommandLineOption identityEndpoint(QStringLiteral("identity-endpoint"),
                                               QStringLiteral("Base URL of the identity provider's Identity Toolkit API."),
                                               QStringLiteral("url"), QStringLiteral("https://identitytoolkit.googleapis.com"));
     const QCommandLineOption identityKey(QStringLiteral("identity-api-key"),
                                          QStringLiteral("The identity provider's web API key."), QStringLiteral("key"));
-    parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, identityEndpoint, identityKey});
+    parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, clockSkew, identityEndpoint, identityKey});
 
     auto fail = [error](const QString &message) {
         if (error)
@@ -60,6 +63,10 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     options.accessTokenLifetimeSeconds = parser.value(tokenLifetime).toLongLong(&lifetimeOk);
     if (!lifetimeOk || options.accessTokenLifetimeSeconds < 1)
         return fail(QStringLiteral("Not a token lifetime in seconds: %1").arg(parser.value(tokenLifetime)));
+    bool skewOk = false;
+    options.clockSkewSeconds = parser.value(clockSkew).toLongLong(&skewOk);
+    if (!skewOk || options.clockSkewSeconds < 0)
+        return fail(QStringLiteral("Not a clock skew in seconds: %1").arg(parser.value(clockSkew)));
     const QUrl identityUrl(parser.value(identityEndpoint), QUrl::StrictMode);
     if (!identityUrl.isValid() || (identityUrl.scheme() != QLatin1String("http") && identityUrl.scheme() != QLatin1String("https")))
         return fail(QStringLiteral("Not an http(s) URL: %1").arg(parser.value(identityEndpoint)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/server/core/jwt.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,8 @@ struct ServerOptions {
     // Auth: sign-ups are confirmed at once (no confirmation mail) when true.
     bool authAutoconfirm = true;
     qint64 accessTokenLifetimeSeconds = 3600;
+    // Tokens are still taken this long past their expiry (tests of renewal make it short).
+    qint64 clockSkewSeconds = jwt::kDefaultClockSkewSeconds;
     // The identity provider's Identity Toolkit base (the emulator keeps the host as a path segment).
     QString identityEndpoint = QStringLiteral("https://identitytoolkit.googleapis.com");
     QString identityApiKey;

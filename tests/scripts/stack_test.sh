@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lifecycle of scripts/stack.sh with private stacks in temporary run folders: start, two side by
-# side, stop and restart with data kept, failed starts that leave nothing behind, stale pid files
-# and a taken port.
+# side, stop and restart with data and ports kept, failed starts that leave nothing behind, stale
+# pid files, a taken port, and ports taken between the check and the bind.
 #
 # stack.sh runs from a small copy of the repo whose migrations are fixtures of this test, so
 # migrations can be added, broken and fixed here. Needs KESTREL_BACKEND_BIN (CTest sets it).
@@ -104,6 +104,22 @@ settings_agree() {
   ' "$1"
 }
 
+# Binds a free port without listening and keeps it, setting the variable named $1 to it: the
+# start's check sees the port free, and the service's own bind then fails.
+hold_unseen_port() {
+  local file="$work/unseen.$RANDOM"
+  perl -MSocket -e '
+    socket(my $s, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
+    bind($s, sockaddr_in(0, INADDR_LOOPBACK)) or die "bind: $!";
+    my ($port) = sockaddr_in(getsockname($s));
+    open(my $out, ">", "$ARGV[0].tmp") or die; print $out $port; close $out;
+    rename("$ARGV[0].tmp", $ARGV[0]) or die;
+    sleep 600' "$file" &
+  helpers+=("$!")
+  for _ in $(seq 50); do [ -s "$file" ] && break; sleep 0.1; done
+  printf -v "$1" '%s' "$(cat "$file")"
+}
+
 # The postmaster's command line names the cluster folder, which may be outside the run folder.
 nothing_runs_in() {
   ! pgrep -f "$1" >/dev/null && ! pgrep -f -- "-D $(readlink -f "$1/pg") " >/dev/null
@@ -153,6 +169,7 @@ check "emulator of B signs up a user" signup_gives_token "$B"
 
 # --- (c) stop both, start A again with its data -----------------------------------------------
 sql "$A" "insert into notes(body) values ('kept across restarts')"
+ports_a=$(grep -E '^KESTREL_(BACKEND_URL|PG_PORT|IDENTITY_EMULATOR_HOST)=' "$A/stack.env")
 pids_a=$(recorded_pids "$A")
 pids_b=$(recorded_pids "$B")
 check "A recorded three pids" test "$(wc -w <<<"$pids_a")" = 3
@@ -190,6 +207,7 @@ done
 echo 'create table half(id int);' > "$broken"
 check "start A after the fix" stack "$A" start
 check "row kept across stop and start" test "$(sql "$A" 'select body from notes')" = "kept across restarts"
+check "ports kept across stop and start" test "$(grep -E '^KESTREL_(BACKEND_URL|PG_PORT|IDENTITY_EMULATOR_HOST)=' "$A/stack.env")" = "$ports_a"
 check "fixed migration applied once, nothing of the failed try kept" \
   test "$(sql "$A" "select count(*) from supabase_migrations.schema_migrations where version = '20270103000000'")/$(sql "$A" "select to_regclass('half') is not null")" = "1/t"
 check "start while running succeeds" stack "$A" start
@@ -220,20 +238,37 @@ check "backend moved off the taken port" test "$(port_of "$A" KESTREL_BACKEND_UR
 check "backend answers on the new port" health_ok "$A"
 check "status after stale start" stack "$A" status
 
-# --- (e) a port taken between the check and the bind ----------------------------------------
-clash="$work/clash-once/kestrel_backend"
-mkdir -p "${clash%/*}"
-cat > "$clash" <<EOF
-#!/bin/sh
-[ -e "\$0.tried" ] || { touch "\$0.tried"; echo "kestrel_backend: The bound address is already in use" >&2; exit 1; }
-exec "$backend_bin" "\$@"
-EOF
-chmod +x "$clash"
-check "stop A for the clash case" stack "$A" stop
-out=$(BACKEND=$clash stack "$A" start 2>&1)
-check "start tries other ports after a clash" test $? = 0
-check "the clash is reported" grep -q 'taken meanwhile' <<<"$out"
-check "backend answers after the clash" health_ok "$A"
+# --- (e) ports taken between the check and the bind ------------------------------------------
+# Each start tries again on other ports. One start covers PostgreSQL, the backend and the emulator;
+# the emulator's hub and logging ports each need a start of the emulator alone.
+check "stop A for the clash cases" stack "$A" stop
+hold_unseen_port pg_held
+hold_unseen_port backend_held
+hold_unseen_port auth_held
+out=$(KESTREL_PG_PORT=$pg_held KESTREL_BACKEND_PORT=$backend_held KESTREL_AUTH_PORT=$auth_held stack "$A" start 2>&1)
+check "start tries other ports after clashes" test $? = 0
+for svc in postgres backend identity; do
+  check "$svc: the clash is reported" grep -q "^stack: $svc: .*taken meanwhile" <<<"$out"
+done
+check "postgres moved off the held port" test "$(env_of "$A" KESTREL_PG_PORT)" != "$pg_held"
+check "backend moved off the held port" test "$(port_of "$A" KESTREL_BACKEND_URL)" != "$backend_held"
+check "emulator moved off the held port" test "$(port_of "$A" KESTREL_IDENTITY_EMULATOR_HOST)" != "$auth_held"
+check "backend answers after the clashes" health_ok "$A"
+check "emulator answers after the clashes" signup_gives_token "$A"
+
+emulator_port() { node -e 'console.log(require(process.argv[1]).emulators[process.argv[2]].port)' "$A/firebase.json" "$1"; }
+for part in hub logging; do
+  identity_pid=$(cat "$A/pids/identity.pid")
+  kill -TERM -- "-$identity_pid"
+  for _ in $(seq 100); do pid_gone "$identity_pid" && break; sleep 0.1; done
+  hold_unseen_port held
+  var=KESTREL_$(tr a-z A-Z <<<"$part")_PORT
+  out=$(export "$var=$held"; stack "$A" start 2>&1)
+  check "$part: start succeeds" test $? = 0
+  check "$part: the clash is reported" grep -q '^stack: identity: .*taken meanwhile' <<<"$out"
+  check "$part: moved off the held port" test "$(emulator_port "$part")" != "$held"
+  check "$part: emulator answers" signup_gives_token "$A"
+done
 
 outside=$(readlink -f "$B/pg")
 check "destroy B" stack "$B" destroy

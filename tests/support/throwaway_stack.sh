@@ -4,6 +4,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 stack="$here/../../scripts/stack.sh"
 : "${KESTREL_RUN_DIR:?KESTREL_RUN_DIR must name the throw-away run folder}"
+# Free ports of its own choice, whatever the caller's shell asks of its own stack.
+unset KESTREL_PG_PORT KESTREL_BACKEND_PORT KESTREL_AUTH_PORT KESTREL_HUB_PORT KESTREL_LOGGING_PORT
 
 case "${1:-}" in
   start)

@@ -85,7 +85,7 @@ AuthService::AuthService(const ServerContext &context)
 
 ApiResponse AuthService::handle(const ApiRequest &request, const QString &subPath)
 {
-    const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds());
+    const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
     requireProjectKey(resolution);
 
     struct Route {
@@ -174,7 +174,7 @@ AuthService::Session AuthService::requireSession(const ApiRequest &request) cons
 {
     if (request.header("authorization").trimmed().isEmpty())
         fail(request, 401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
-    const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds());
+    const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
     if (resolution.failure == CallerFailure::InvalidToken)
         fail(request, 403, QStringLiteral("bad_jwt"),
              QStringLiteral("invalid JWT: unable to parse or verify signature, %1").arg(jwt::describe(resolution.tokenFailure)));

@@ -20,7 +20,7 @@ bool isRequestRole(const QString &role)
            role == QLatin1String("service_role");
 }
 
-CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secret, qint64 nowSeconds)
+CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secret, qint64 nowSeconds, qint64 skewSeconds)
 {
     CallerResolution resolution;
     QByteArray apiKey = request.header("apikey").trimmed();
@@ -30,7 +30,7 @@ CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secr
         resolution.failure = CallerFailure::MissingApiKey;
         return resolution;
     }
-    const jwt::Verified key = jwt::verify(apiKey, secret, nowSeconds);
+    const jwt::Verified key = jwt::verify(apiKey, secret, nowSeconds, skewSeconds);
     const QString keyRole = key.claims.value(QStringLiteral("role")).toString();
     if (!key.ok() || (keyRole != QLatin1String("anon") && keyRole != QLatin1String("service_role"))) {
         resolution.failure = CallerFailure::InvalidApiKey;
@@ -42,7 +42,7 @@ CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secr
         resolution.caller = Caller{keyRole, key.claims, apiKey, false};
         return resolution;
     }
-    const jwt::Verified token = jwt::verify(bearer, secret, nowSeconds);
+    const jwt::Verified token = jwt::verify(bearer, secret, nowSeconds, skewSeconds);
     if (!token.ok()) {
         resolution.failure = CallerFailure::InvalidToken;
         resolution.tokenFailure = token.failure;

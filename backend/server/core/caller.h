@@ -34,7 +34,7 @@ bool isRequestRole(const QString &role);
 
 // The gateway's checks: the project key must be present (header or `apikey` query) and signed by
 // us; the bearer token, when it is not the key itself, must verify and name a request role.
-CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secret, qint64 nowSeconds);
+CallerResolution resolveCaller(const ApiRequest &request, const QByteArray &secret, qint64 nowSeconds, qint64 skewSeconds);
 
 
 } // namespace kestrel::backend

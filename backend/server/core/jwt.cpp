@@ -12,8 +12,6 @@ namespace kestrel::backend::jwt {
 
 namespace {
 
-constexpr qint64 kClockSkewSeconds = 30;
-
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 QByteArray hmac(const QByteArray &data, const QByteArray &secret)
@@ -85,14 +83,13 @@ SignatureCache &signatureCache()
     return cache;
 }
 
-// exp and nbf against the clock, with the usual skew.
-Failure checkTimes(const QJsonObject &claims, qint64 nowSeconds)
+Failure checkTimes(const QJsonObject &claims, qint64 nowSeconds, qint64 skewSeconds)
 {
     const QJsonValue exp = claims.value(QStringLiteral("exp"));
-    if (!exp.isUndefined() && (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) + kClockSkewSeconds < nowSeconds))
+    if (!exp.isUndefined() && (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) + skewSeconds < nowSeconds))
         return Failure::Expired;
     const QJsonValue nbf = claims.value(QStringLiteral("nbf"));
-    if (nbf.isDouble() && static_cast<qint64>(nbf.toDouble()) - kClockSkewSeconds > nowSeconds)
+    if (nbf.isDouble() && static_cast<qint64>(nbf.toDouble()) - skewSeconds > nowSeconds)
         return Failure::NotYetValid;
     return Failure::None;
 }
@@ -107,11 +104,11 @@ QByteArray sign(const QJsonObject &claims, const QByteArray &secret)
     return signingInput + '.' + hmac(signingInput, secret).toBase64(kBase64Url);
 }
 
-Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds)
+Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds, qint64 skewSeconds)
 {
     Verified result;
     if (auto cached = secret.isEmpty() ? std::nullopt : signatureCache().find(token, secret)) {
-        result.failure = checkTimes(*cached, nowSeconds);
+        result.failure = checkTimes(*cached, nowSeconds, skewSeconds);
         if (result.ok())
             result.claims = std::move(*cached);
         return result;
@@ -138,7 +135,7 @@ Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSec
         return result;
     }
     signatureCache().insert(token, secret, *claims);
-    result.failure = checkTimes(*claims, nowSeconds);
+    result.failure = checkTimes(*claims, nowSeconds, skewSeconds);
     if (result.ok())
         result.claims = *claims;
     return result;

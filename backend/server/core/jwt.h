@@ -19,11 +19,14 @@ struct Verified {
     bool ok() const { return failure == Failure::None; }
 };
 
+// How far past exp (or before nbf) a token is still taken, for clocks that disagree a little.
+inline constexpr qint64 kDefaultClockSkewSeconds = 30;
+
 QByteArray sign(const QJsonObject &claims, const QByteArray &secret);
 
 // Checks the header names HS256 (anything else, "none" above all, is refused), the signature,
-// and exp/nbf with the usual 30-second clock skew.
-Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds);
+// and exp/nbf against the clock, allowing skewSeconds either way.
+Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds, qint64 skewSeconds);
 
 // The user-facing reason, worded as the hosted service words it.
 QString describe(Failure failure);

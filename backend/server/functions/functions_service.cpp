@@ -51,7 +51,8 @@ private:
             return platformError(401, QStringLiteral("Missing authorization header"));
         if (authorization.size() <= 7 || authorization.left(7).compare("bearer ", Qt::CaseInsensitive) != 0)
             return platformError(401, QStringLiteral("Invalid JWT"));
-        const jwt::Verified verified = jwt::verify(authorization.mid(7).trimmed(), m_context.jwtSecret, m_context.nowSeconds());
+        const jwt::Verified verified = jwt::verify(authorization.mid(7).trimmed(), m_context.jwtSecret, m_context.nowSeconds(),
+                                                     m_context.options.clockSkewSeconds);
         if (!verified.ok())
             return platformError(401, QStringLiteral("Invalid JWT"));
         return std::nullopt;

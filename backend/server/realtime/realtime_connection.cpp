@@ -17,7 +17,6 @@ constexpr qsizetype kMaxBindings = 100;
 constexpr size_t kMaxBacklog = 10000;
 constexpr qint64 kMaxFrameBytes = 1024 * 1024;
 constexpr int kIdleTimeoutMs = 120 * 1000;
-constexpr qint64 kTokenSkewSeconds = 30; // as the token check allows
 constexpr qint64 kLongestTimerMs = 24LL * 24 * 3600 * 1000;
 
 const QString kTopicPrefix = QStringLiteral("realtime:");
@@ -162,7 +161,7 @@ std::optional<Caller> RealtimeConnection::callerFor(const QJsonValue &token, QSt
     const QByteArray text = token.toString().toUtf8();
     if (text == m_keyCaller.token)
         return m_keyCaller;
-    const jwt::Verified verified = jwt::verify(text, m_context.jwtSecret, m_context.nowSeconds());
+    const jwt::Verified verified = jwt::verify(text, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
     if (!verified.ok()) {
         *reason = QStringLiteral("InvalidJWTToken: %1")
                       .arg(verified.failure == jwt::Failure::Expired ? QStringLiteral("Token has expired")
@@ -186,7 +185,7 @@ void RealtimeConnection::watchExpiry(const QString &topic, Channel &channel)
     const QJsonValue exp = channel.caller.claims.value(QStringLiteral("exp"));
     if (!exp.isDouble())
         return;
-    const qint64 remainingMs = (static_cast<qint64>(exp.toDouble()) + kTokenSkewSeconds - m_context.nowSeconds()) * 1000;
+    const qint64 remainingMs = (static_cast<qint64>(exp.toDouble()) + m_context.options.clockSkewSeconds - m_context.nowSeconds()) * 1000;
     if (remainingMs > kLongestTimerMs)
         return;
     channel.expiry = std::make_unique<QTimer>();

@@ -88,7 +88,7 @@ void RealtimeService::acceptConnections()
                    {{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
             continue;
         }
-        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds());
+        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
         if (!resolution.ok()) {
             const bool missing = resolution.failure == CallerFailure::MissingApiKey;
             refuse(std::move(socket), QWebSocketProtocol::CloseCodePolicyViolated,

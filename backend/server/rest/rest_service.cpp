@@ -34,7 +34,7 @@ public:
             return ApiResponse::json(413, QJsonObject{{QStringLiteral("message"), QStringLiteral("Payload too large")},
                                                       {QStringLiteral("hint"), QStringLiteral("The request body is limited to 1 MiB.")}});
         }
-        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds());
+        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
         if (!resolution.ok())
             return callerFailureResponse(resolution);
         const Caller &caller = resolution.caller;

@@ -26,10 +26,10 @@ QString SignedUrl::make(const QByteArray &secret, const QString &bucketId, const
 jwt::Failure SignedUrl::check(const QByteArray &token, const QByteArray &secret, const QString &bucketId,
                               const QString &name, qint64 nowSeconds)
 {
-    const jwt::Verified verified = jwt::verify(token, secret, nowSeconds);
+    // No skew allowance: a link must stop working the moment it expires.
+    const jwt::Verified verified = jwt::verify(token, secret, nowSeconds, 0);
     if (!verified.ok())
         return verified.failure;
-    // The shared check allows clock skew; a link must stop working the moment it expires.
     const QJsonValue exp = verified.claims.value(QStringLiteral("exp"));
     if (!exp.isDouble() || static_cast<qint64>(exp.toDouble()) <= nowSeconds)
         return jwt::Failure::Expired;

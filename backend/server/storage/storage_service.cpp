@@ -172,7 +172,7 @@ private:
 
     Caller callerOf(const ApiRequest &request) const
     {
-        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds());
+        const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
         if (!resolution.ok())
             throw StorageError::fromCallerFailure(resolution);
         return resolution.caller;

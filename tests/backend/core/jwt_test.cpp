@@ -21,7 +21,7 @@ QByteArray base64Url(const QByteArray &data)
 TEST(Jwt, SignedTokensVerifyAndCarryTheirClaims)
 {
     const QJsonObject claims{{"sub", "u1"}, {"role", "authenticated"}, {"exp", double(kNow + 60)}};
-    const auto verified = jwt::verify(jwt::sign(claims, kSecret), kSecret, kNow);
+    const auto verified = jwt::verify(jwt::sign(claims, kSecret), kSecret, kNow, jwt::kDefaultClockSkewSeconds);
     ASSERT_TRUE(verified.ok());
     EXPECT_EQ(verified.claims, claims);
 }
@@ -50,8 +50,33 @@ TEST(Jwt, RefusesEveryKindOfBadToken)
         {"expired past skew", good, kSecret, kNow + 91, jwt::Failure::Expired},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(jwt::verify(c.token, c.secret, c.now).failure, c.expected) << c.name;
+        EXPECT_EQ(jwt::verify(c.token, c.secret, c.now, jwt::kDefaultClockSkewSeconds).failure, c.expected) << c.name;
 
     // Within the 30-second skew an expired token still passes.
-    EXPECT_TRUE(jwt::verify(good, kSecret, kNow + 89).ok());
+    EXPECT_TRUE(jwt::verify(good, kSecret, kNow + 89, jwt::kDefaultClockSkewSeconds).ok());
+}
+
+TEST(Jwt, TheSkewGivenBoundsBothEndsOfTheValidity)
+{
+    const struct {
+        qint64 skew;
+        qint64 now;
+        jwt::Failure expected;
+    } cases[] = {
+        {0, kNow + 60, jwt::Failure::None},
+        {0, kNow + 61, jwt::Failure::Expired},
+        {0, kNow - 1, jwt::Failure::NotYetValid},
+        {2, kNow + 62, jwt::Failure::None},
+        {2, kNow + 63, jwt::Failure::Expired},
+        {2, kNow - 2, jwt::Failure::None},
+        {2, kNow - 3, jwt::Failure::NotYetValid},
+    };
+    for (const auto &c : cases) {
+        // A token of its own, checked twice: first its signature, then from the verified-token cache.
+        const QByteArray token =
+            jwt::sign({{"jti", QString::number(&c - cases)}, {"nbf", double(kNow)}, {"exp", double(kNow + 60)}}, kSecret);
+        for (const char *check : {"first", "cached"})
+            EXPECT_EQ(jwt::verify(token, kSecret, c.now, c.skew).failure, c.expected)
+                << check << " check, skew " << c.skew << ", now " << c.now - kNow;
+    }
 }

@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +29,7 @@ namespace {
 
 struct PrivateStack : kestrel::test::PrivateStack {
     PrivateStack()
-        : kestrel::test::PrivateStack(QStringLiteral("rest-restart"),
-                                      {{QStringLiteral("KESTREL_PG_PORT"), QStringLiteral("57432")},
-                                       {QStringLiteral("KESTREL_BACKEND_PORT"), QStringLiteral("57421")},
-                                       {QStringLiteral("KESTREL_AUTH_PORT"), QStringLiteral("57099")},
-                                       {QStringLiteral("KESTREL_HUB_PORT"), QStringLiteral("57400")},
-                                       {QStringLiteral("KESTREL_LOGGING_PORT"), QStringLiteral("57500")}},
-                                      QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR))
+        : kestrel::test::PrivateStack(QStringLiteral("rest-restart"))
     {
     }
 
@@ -96,6 +92,18 @@ int httpStatus(quint16 port, const QByteArray &request)
     return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
 }
 
+// Polls until `done` holds; false when `bound` runs out.
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 TEST(RestDatabaseRestart, AnswersServiceUnavailableAndRecovers)
 {
     PrivateStack stack;
@@ -145,10 +153,22 @@ TEST(RestDatabaseRestart, AnswersServiceUnavailableAndRecovers)
         });
     }
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A phase lasts until it has as many answers as a few requests of every load thread.
+    const auto phaseAnswered = [&](int which) {
+        return waitUntil(
+            [&] {
+                std::lock_guard lock(mutex);
+                int answers = 0;
+                for (const int count : std::as_const(statusesByPhase[which]))
+                    answers += count;
+                return answers >= 32;
+            },
+            std::chrono::seconds(30));
+    };
+    ASSERT_TRUE(phaseAnswered(1));
     ASSERT_TRUE(stack.stopPostgres());
     phase = 2;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(phaseAnswered(2));
     phase = 3;
     // A busy machine can make the first start miss its wait; one more try, then the log says why.
     bool restarted = stack.startPostgres();
@@ -162,14 +182,9 @@ TEST(RestDatabaseRestart, AnswersServiceUnavailableAndRecovers)
             std::fprintf(stderr, "%s\n", log.readAll().right(3000).constData());
     }
     ASSERT_TRUE(restarted);
-    bool back = false;
-    for (int i = 0; i < 100 && !back; ++i) {
-        back = httpStatus(port, read) == 200;
-        if (!back)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const bool back = waitUntil([&] { return httpStatus(port, read) == 200; }, std::chrono::seconds(20));
     phase = 4;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(phaseAnswered(4));
     load.stop();
 
     EXPECT_TRUE(back) << "the server did not serve again after the database came back";

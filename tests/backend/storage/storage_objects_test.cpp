@@ -8,9 +8,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 #include <QUrl>
 #include <QUuid>
 
@@ -398,7 +399,13 @@ TEST_F(StorageObjectsTest, SignedLinksOpenOnlyTheirObjectUntilTheyExpire)
     EXPECT_TRUE(links[1][QStringLiteral("error")].isString());
 
     // The link made with expiresIn 1 stops working once its second is over.
-    QThread::msleep(2100);
+    const qint64 expiry = QJsonDocument::fromJson(QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(),
+                                                                          QByteArray::Base64UrlEncoding))
+                              .object()
+                              .value(QStringLiteral("exp"))
+                              .toInteger();
+    ASSERT_GT(expiry, 0);
+    ASSERT_TRUE(QTest::qWaitFor([expiry] { return QDateTime::currentSecsSinceEpoch() >= expiry; }, 5000));
     EXPECT_EQ(fetchSigned(link).status, 400);
 }
 

@@ -6,7 +6,14 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <gtest/gtest.h>
+
 namespace kestrel::test {
+
+PrivateStack::PrivateStack(const QString &name, QHash<QString, QString> settings)
+    : PrivateStack(name, std::move(settings), qEnvironmentVariable("KESTREL_BACKEND_BIN"), qEnvironmentVariable("KESTREL_SOURCE_DIR"))
+{
+}
 
 PrivateStack::PrivateStack(const QString &name, QHash<QString, QString> settings, QString backendBin, QString sourceDir)
     : m_runDir(QDir::tempPath() + QStringLiteral("/kestrel-%1-%2").arg(name).arg(QCoreApplication::applicationPid()))
@@ -18,8 +25,17 @@ PrivateStack::PrivateStack(const QString &name, QHash<QString, QString> settings
 
 bool PrivateStack::run(const QString &command)
 {
+    if (m_backendBin.isEmpty() || m_sourceDir.isEmpty()) {
+        ADD_FAILURE() << "KESTREL_BACKEND_BIN or KESTREL_SOURCE_DIR is not set: register the test with kestrel_add_test(... OWN_STACK)";
+        return false;
+    }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Ports the caller's shell may have set for a stack of its own are not this stack's.
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QLatin1String("KESTREL_")) && key.endsWith(QLatin1String("_PORT")))
+            environment.remove(key);
+    }
     environment.insert(QStringLiteral("KESTREL_RUN_DIR"), m_runDir);
     environment.insert(QStringLiteral("KESTREL_BACKEND_BIN"), m_backendBin);
     for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)

@@ -6,11 +6,14 @@
 namespace kestrel::test {
 
 // A local stack of a test's own (scripts/stack.sh in a run folder of its own, with the settings
-// given), for tests that stop or restart parts of it.
+// given), for tests that stop or restart parts of it. The stack picks free ports itself, and a
+// restarted service comes back on the port it had.
 class PrivateStack {
 public:
-    // `settings` are KESTREL_* environment settings (ports, token lifetime, ...); `name` keeps run
-    // folders apart.
+    // `settings` are KESTREL_* environment settings (token lifetime, clock skew, ...); `name` keeps
+    // run folders apart. kestrel_backend and the sources are found through KESTREL_BACKEND_BIN and
+    // KESTREL_SOURCE_DIR, which kestrel_add_test(... OWN_STACK) sets.
+    explicit PrivateStack(const QString &name, QHash<QString, QString> settings = {});
     PrivateStack(const QString &name, QHash<QString, QString> settings, QString backendBin, QString sourceDir);
 
     // Runs `stack.sh <command>`; true when it succeeded. After a start, stack.env is read again.
@@ -22,8 +25,8 @@ public:
 
     // A local port nobody listens on right now.
     static QString freePort();
-    // The KESTREL_*_PORT settings of every service of the stack, each a free port, pinned so that a
-    // restarted backend answers at the same address.
+    // The KESTREL_*_PORT settings of every service of the stack, each a free port. A restart keeps
+    // its ports without them: the stack reuses its run folder's last ports.
     static QHash<QString, QString> freePorts();
 
 private:

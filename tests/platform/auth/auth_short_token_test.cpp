@@ -1,7 +1,7 @@
-// Automatic renewal against a stack of its own whose access tokens live 5 seconds: the session is
-// renewed before each token expires, requests keep working after the first token is refused, a
-// restored expired session is renewed at once, and a session revoked elsewhere ends at the next
-// renewal.
+// Automatic renewal against a stack of its own whose access tokens live 4 seconds and are refused
+// 1 second past expiry: the session is renewed before each token expires, requests keep working
+// after the first token is refused, a restored expired session is renewed at once, and a session
+// revoked elsewhere ends at the next renewal.
 #include "tests/platform/auth/auth_test_support.h"
 
 #include "platform/secrets/memory_credential_store.h"
@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 using Event = AuthChangeEvent;
 
 const QString kPassword = QStringLiteral("short-Passw0rd");
+constexpr qint64 kTokenLifetime = 4;
+constexpr qint64 kClockSkew = 1;
 
 int dataApiStatus(SupabaseClient &client)
 {
@@ -34,18 +36,10 @@ int dataApiStatus(SupabaseClient &client)
 TEST(AuthShortTokens, RenewsBeforeExpiryAndEndsARevokedSession)
 {
     test::PrivateStack stack(QStringLiteral("auth-short-token"),
-                             {{QStringLiteral("KESTREL_PG_PORT"), QStringLiteral("58432")},
-                              {QStringLiteral("KESTREL_BACKEND_PORT"), QStringLiteral("58421")},
-                              {QStringLiteral("KESTREL_AUTH_PORT"), QStringLiteral("58099")},
-                              {QStringLiteral("KESTREL_HUB_PORT"), QStringLiteral("58400")},
-                              {QStringLiteral("KESTREL_LOGGING_PORT"), QStringLiteral("58500")},
-                              {QStringLiteral("KESTREL_ACCESS_TOKEN_LIFETIME"), QStringLiteral("5")}},
-                             QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR));
+                             {{QStringLiteral("KESTREL_ACCESS_TOKEN_LIFETIME"), QString::number(kTokenLifetime)},
+                              {QStringLiteral("KESTREL_CLOCK_SKEW"), QString::number(kClockSkew)}});
     test::PrivateStackTeardown teardown(stack);
-    // One more try when another stack starting at the same moment took a port first.
-    const bool started = stack.run(QStringLiteral("start")) ||
-                         (stack.run(QStringLiteral("destroy")) && stack.run(QStringLiteral("start")));
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(stack.run(QStringLiteral("start")));
     const QString url = stack.value(QStringLiteral("KESTREL_BACKEND_URL"));
     const QByteArray anonKey = stack.value(QStringLiteral("KESTREL_ANON_KEY")).toUtf8();
 
@@ -55,7 +49,7 @@ TEST(AuthShortTokens, RenewsBeforeExpiryAndEndsARevokedSession)
     test::await(client->initialize());
     const QString email = test::uniqueEmail(QStringLiteral("short"));
     const Session first = *test::await(client->auth().signUp(email, kPassword)).session;
-    ASSERT_EQ(first.expiresIn, 5);
+    ASSERT_EQ(first.expiresIn, kTokenLifetime);
 
     // A second account whose session is kept but never renewed, to be restored once it has expired.
     secrets::MemoryCredentialStore idleStore;
@@ -63,11 +57,20 @@ TEST(AuthShortTokens, RenewsBeforeExpiryAndEndsARevokedSession)
     test::await(idle->auth().signUp(test::uniqueEmail(QStringLiteral("idle")), kPassword));
     idle.reset();
 
-    ASSERT_TRUE(events.waitFor(Event::TokenRefreshed, 1, 15s));
+    ASSERT_TRUE(events.waitFor(Event::TokenRefreshed, 5, 30s));
+    // Each session came before the one it replaced ran out.
+    std::optional<Session> previous = first;
+    for (const test::RecordedAuthEvent &recorded : events.all()) {
+        if (recorded.event != Event::TokenRefreshed)
+            continue;
+        ASSERT_TRUE(recorded.session);
+        EXPECT_LT(recorded.session->expiresAt - recorded.session->expiresIn, previous->expiresAt);
+        previous = recorded.session;
+    }
 
-    // The server accepts a token until 30 s past its expiry; wait until the first one is refused.
-    const qint64 refusedFrom = (first.expiresAt + 31) * 1000;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > refusedFrom; }, 60000));
+    // The server accepts a token until the skew past its expiry; wait until the first one is refused.
+    const qint64 refusedFrom = (first.expiresAt + kClockSkew + 1) * 1000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= refusedFrom; }, 30000));
     const test::HttpReply withFirstToken =
         test::httpRequest("GET", url + QStringLiteral("/rest/v1/companies?select=id"),
                           {{QByteArray("apikey"), anonKey}, {QByteArray("Authorization"), "Bearer " + first.accessToken.toUtf8()}});
@@ -75,7 +78,6 @@ TEST(AuthShortTokens, RenewsBeforeExpiryAndEndsARevokedSession)
 
     EXPECT_EQ(dataApiStatus(*client), 200);
     EXPECT_EQ(test::await(client->auth().getUser()).email, email);
-    EXPECT_GE(events.count(Event::TokenRefreshed), 5);
     EXPECT_EQ(events.count(Event::SignedOut), 0);
 
     // Restoring the long-expired idle session renews it at once, and its requests work.

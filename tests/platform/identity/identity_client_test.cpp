@@ -7,7 +7,8 @@
 #include "tests/backend/support/stack_env.h"
 
 #include <QJsonDocument>
-#include <QThread>
+#include <QDateTime>
+#include <QTest>
 #include <QUrl>
 #include <QUuid>
 
@@ -24,6 +25,13 @@ const QString kPassword = QStringLiteral("secret123");
 QString newEmail()
 {
     return QStringLiteral("owner-%1@example.com").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+// Token times are whole seconds: waits until the second the token was issued in is over.
+bool waitPastIssueSecond(const QString &idToken)
+{
+    const qint64 issuedAt = idTokenClaims(idToken).value(QLatin1String("iat")).toInteger();
+    return issuedAt > 0 && QTest::qWaitFor([issuedAt] { return QDateTime::currentSecsSinceEpoch() > issuedAt; }, 5000);
 }
 
 class IdentityClientTest : public ::testing::Test {
@@ -191,7 +199,7 @@ TEST_F(IdentityClientTest, PasswordChangeSwitchesToTheNewTokens)
 {
     const QString email = newEmail();
     const IdentityUser before = signUp(email);
-    QThread::sleep(1); // the change revokes tokens issued before it, to the second
+    ASSERT_TRUE(waitPastIssueSecond(before.idToken)); // the change revokes tokens issued before its second
     runTask(client->updatePassword(QStringLiteral("changed-secret")));
     EXPECT_NE(client->currentUser()->idToken, before.idToken);
     EXPECT_EQ(persisted(), client->currentUser());
@@ -236,7 +244,7 @@ TEST_F(IdentityClientTest, IdTokenIsRenewedWhenExpiredOrForced)
 
     // A valid token comes back as it is unless a renewal is forced.
     EXPECT_EQ(runTask(client->getIdToken()), renewed);
-    QThread::sleep(1); // tokens minted in the same second are identical
+    ASSERT_TRUE(waitPastIssueSecond(*renewed)); // tokens minted in the same second are identical
     const std::optional<QString> forced = runTask(client->getIdToken(true));
     ASSERT_TRUE(forced.has_value());
     EXPECT_NE(*forced, *renewed);

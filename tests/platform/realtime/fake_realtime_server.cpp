@@ -15,6 +15,7 @@ FakeRealtimeServer::FakeRealtimeServer()
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *socket = m_server.nextPendingConnection()) {
             socket->setParent(this);
+            socket->setProperty("connection", int(connectionUrls.size()));
             connectionUrls << socket->requestUrl();
             m_sockets << socket;
             connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &frame) { receive(socket, frame); });
@@ -50,6 +51,11 @@ QList<PhoenixMessage> FakeRealtimeServer::receivedEvents(const QString &event) c
     return matching;
 }
 
+int FakeRealtimeServer::receivedOn(int connection, const QString &event) const
+{
+    return m_countsOn.value({connection, event});
+}
+
 int FakeRealtimeServer::openConnections() const
 {
     return int(m_sockets.size());
@@ -68,6 +74,7 @@ void FakeRealtimeServer::receive(QWebSocket *socket, const QString &frame)
     if (!message)
         return;
     received << *message;
+    ++m_countsOn[{socket->property("connection").toInt(), message->event}];
     const auto reply = [&](const QJsonObject &response) {
         const QJsonObject payload{{"status", "ok"}, {"response", response}};
         socket->sendTextMessage(QString::fromUtf8(PhoenixMessage{message->joinRef, message->ref, message->topic, "phx_reply", payload}.encode()));

@@ -2,6 +2,7 @@
 
 #include "platform/supabase/phoenix_message.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
@@ -35,6 +36,8 @@ public:
     QList<QByteArray> rawFrames;
 
     QList<supabase::PhoenixMessage> receivedEvents(const QString &event) const;
+    // How many messages of `event` came in all on connection `connection` (an index into connectionUrls).
+    int receivedOn(int connection, const QString &event) const;
     int openConnections() const;
     // To the newest connection.
     void push(const supabase::PhoenixMessage &message);
@@ -44,6 +47,7 @@ private:
 
     QWebSocketServer m_server;
     QList<QWebSocket *> m_sockets;
+    QHash<QPair<int, QString>, int> m_countsOn; // by connection and event
 };
 
 } // namespace kestrel::test

@@ -94,9 +94,9 @@ TEST_F(RealtimeChannelTest, InsertUpdateAndDeleteReachTheListenersWhoseEventAndF
         ChangeLog log;
     } listeners[] = {
         // As on a hosted project, policies cannot judge a deleted row: its key reaches every subscriber.
-        {"every change", PostgresChangeEvent::All, {}, {"INSERT +0", "INSERT +1", "UPDATE +0", "UPDATE +1", "DELETE +0", "DELETE +2", "DELETE +1"}, {}},
+        {"every change", PostgresChangeEvent::All, {}, {"INSERT +0", "INSERT +1", "UPDATE +0", "UPDATE +1", "DELETE +0", "DELETE +2", "DELETE +1", "INSERT +3"}, {}},
         {"every change of x", PostgresChangeEvent::All, QStringLiteral("id=eq.%1").arg(x), {"INSERT +0", "UPDATE +0", "DELETE +0"}, {}},
-        {"inserts", PostgresChangeEvent::Insert, {}, {"INSERT +0", "INSERT +1"}, {}},
+        {"inserts", PostgresChangeEvent::Insert, {}, {"INSERT +0", "INSERT +1", "INSERT +3"}, {}},
         {"updates of y", PostgresChangeEvent::Update, QStringLiteral("id=eq.%1").arg(x + 1), {"UPDATE +1"}, {}},
         {"deletes", PostgresChangeEvent::Delete, {}, {"DELETE +0", "DELETE +2", "DELETE +1"}, {}},
     };
@@ -109,7 +109,8 @@ TEST_F(RealtimeChannelTest, InsertUpdateAndDeleteReachTheListenersWhoseEventAndF
     ASSERT_TRUE(status.waitFor(Status::Subscribed)) << status.errors.join("; ").toStdString();
 
     // One statement per change, so they arrive in this order; the stranger's inserts and updates sit
-    // in between and must never arrive.
+    // in between and must never arrive. The last row is there to come last: once it has, anything
+    // that should not have come would have.
     insertOwnedRow(kTable, x, owner, "x");
     insertOwnedRow(kTable, x + 1, owner, "y");
     insertOwnedRow(kTable, x + 2, stranger, "hidden");
@@ -119,10 +120,10 @@ TEST_F(RealtimeChannelTest, InsertUpdateAndDeleteReachTheListenersWhoseEventAndF
     execOnRow("delete from public.%1 where id = %2", x);
     execOnRow("delete from public.%1 where id = %2", x + 2);
     execOnRow("delete from public.%1 where id = %2", x + 1);
+    insertOwnedRow(kTable, x + 3, owner, "last");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listeners[0].log.changes.size() >= 7; }, kEventWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listeners[0].log.summary(x).contains("INSERT +3"); }, kEventWaitMs))
         << listeners[0].log.summary(x).join(", ").toStdString();
-    QTest::qWait(300); // room for anything that should not come
     for (const Listener &listener : listeners)
         EXPECT_EQ(listener.log.summary(x), listener.expected) << listener.name;
     EXPECT_EQ(status.statuses, QList<Status>{Status::Subscribed});
@@ -175,8 +176,7 @@ TEST_F(RealtimeChannelTest, LeavingReportsClosedStopsThatChannelAndTheLastOneClo
     insertOwnedRow(kTable, x + 1, owner);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !stayingLog.changes.isEmpty(); }, kEventWaitMs));
     EXPECT_TRUE(leftLog.changes.isEmpty());
-    QTest::qWait(0);
-    EXPECT_TRUE(left.isNull()) << "a removed channel is deleted";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, kEventWaitMs)) << "a removed channel is deleted";
 
     QCoro::waitFor(client->removeChannel(staying));
     EXPECT_EQ(stayingStatus.statuses, (QList<Status>{Status::Subscribed, Status::Closed}));
@@ -204,10 +204,15 @@ TEST_F(RealtimeChannelTest, ANewSessionTokenIsPushedToJoinedChannels)
 
     sessionToken = signUserToken(second);
     client->realtime().setAuth();
-    QTest::qWait(300); // the push travels ahead of the next change
+    // The server reads the socket in order: once a channel joined after the push is in, the push
+    // has been applied, and the next change is judged with the second user's token.
+    StatusLog probe;
+    client->channel(QStringLiteral("token-probe"))->subscribe(probe.callback());
+    ASSERT_TRUE(probe.waitFor(Status::Subscribed));
     insertOwnedRow(kTable, x + 2, second, "visible to the second user");
+    // The second user's first row came before the first user's row and was left out, so these two
+    // are all there will be.
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.changes.size() >= 2; }, kEventWaitMs));
-    QTest::qWait(300);
     EXPECT_EQ(log.summary(x), (QStringList{"INSERT +1", "INSERT +2"}));
     EXPECT_EQ(status.statuses, QList<Status>{Status::Subscribed}) << "the token push needs no rejoin";
 }

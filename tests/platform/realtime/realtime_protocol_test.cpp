@@ -19,6 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A rejoin would follow within RealtimeClient::backoff(0), a second.
+constexpr int kPastFirstRejoinMs = 1500;
+
 QJsonValue json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().first();
@@ -94,7 +97,11 @@ TEST_F(RealtimeProtocol, ChangesReachTheBindingsNamedInIdsWhoseEventMatches)
 {
     QList<int> deliveries;
     subscribeTodos("room1", &deliveries);
-    ASSERT_TRUE(waitForStatuses(1));
+    // Frames are handled in the order they come: a change for this channel, pushed after each case,
+    // shows that the case's push has been dealt with.
+    QList<int> markers;
+    subscribeTodos("marker", &markers);
+    ASSERT_TRUE(waitForStatuses(2));
     const QJsonValue joinRef = server.receivedEvents("phx_join").first().joinRef;
 
     const struct {
@@ -111,13 +118,18 @@ TEST_F(RealtimeProtocol, ChangesReachTheBindingsNamedInIdsWhoseEventMatches)
         {"the current join", joinRef, "[102]", "insert", {1}},
         {"an earlier join", "999", "[101,102,103]", "INSERT", {}},
     };
+    const auto change = [](const char *topic, const QJsonValue &ref, const char *ids, const char *type) {
+        const QJsonObject data{{"schema", "public"}, {"table", "todos"}, {"commit_timestamp", "2024-01-01T00:00:00.000Z"},
+                               {"type", type}, {"columns", json(R"([{"name":"id","type":"int8"}])")},
+                               {"record", json(R"({"id":"1"})")}, {"old_record", json(R"({"id":"1"})")}, {"errors", QJsonValue::Null}};
+        return PhoenixMessage{ref, QJsonValue::Null, topic, "postgres_changes", {{"ids", json(ids)}, {"data", data}}};
+    };
     for (const auto &push : pushes) {
         deliveries.clear();
-        const QJsonObject data{{"schema", "public"}, {"table", "todos"}, {"commit_timestamp", "2024-01-01T00:00:00.000Z"},
-                               {"type", push.type}, {"columns", json(R"([{"name":"id","type":"int8"}])")},
-                               {"record", json(R"({"id":"1"})")}, {"old_record", json(R"({"id":"1"})")}, {"errors", QJsonValue::Null}};
-        server.push({push.joinRef, QJsonValue::Null, "realtime:room1", "postgres_changes", {{"ids", json(push.ids)}, {"data", data}}});
-        QTest::qWait(150); // loopback pushes are handled well within this
+        markers.clear();
+        server.push(change("realtime:room1", push.joinRef, push.ids, push.type));
+        server.push(change("realtime:marker", QJsonValue::Null, "[102]", "INSERT"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !markers.isEmpty(); }, 5000)) << push.name;
         EXPECT_EQ(deliveries, push.expected) << push.name;
     }
 }
@@ -146,7 +158,8 @@ TEST_F(RealtimeProtocol, AJoinReplyThatDoesNotMatchTheBindingsIsAChannelErrorAnd
         EXPECT_EQ(server.receivedEvents("phx_leave").size(), 1) << testCase.name;
         EXPECT_EQ(channel->state(), RealtimeChannel::State::Closed);
     }
-    QTest::qWait(1500);
+    // Nothing to wait for when it holds: past the first rejoin's back-off, no second join came.
+    QTest::qWait(kPastFirstRejoinMs);
     EXPECT_EQ(server.receivedEvents("phx_join").size(), 1) << "a mismatch is not retried";
 }
 
@@ -179,14 +192,15 @@ TEST_F(RealtimeProtocol, AnUnansweredHeartbeatDropsTheSocketAndTheChannelJoinsAg
 
     statuses.clear();
     server.answerHeartbeats = true;
-    QTest::qWait(1500);
-    const QList<Status> oneMoreDrop{Status::ChannelError, Status::Subscribed}; // dropped just before the change
-    EXPECT_TRUE(statuses.isEmpty() || statuses == oneMoreDrop)
-        << "answered heartbeats keep the socket";
-    QTest::qWait(1000);
-    const qsizetype connections = server.connectionUrls.size();
-    QTest::qWait(1000);
-    EXPECT_EQ(server.connectionUrls.size(), connections);
+    // The heartbeat sent before the change may still cost one more drop. After that the socket
+    // stays: a heartbeat is only sent when the one before it was answered, so ten in a row on the
+    // newest connection show it kept.
+    const auto heartbeatsOnNewest = [&] { return server.receivedOn(int(server.connectionUrls.size()) - 1, "heartbeat"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heartbeatsOnNewest() >= 10 && (statuses.isEmpty() || statuses.last() == Status::Subscribed); },
+                                10000));
+    const QList<Status> oneMoreDrop{Status::ChannelError, Status::Subscribed};
+    EXPECT_TRUE(statuses.isEmpty() || statuses == oneMoreDrop) << "answered heartbeats keep the socket";
+    EXPECT_EQ(server.openConnections(), 1);
 }
 
 TEST_F(RealtimeProtocol, ANewTokenIsPushedOnceToJoinedChannels)
@@ -198,8 +212,9 @@ TEST_F(RealtimeProtocol, ANewTokenIsPushedOnceToJoinedChannels)
     realtime.setAuth("refreshed-token");
     realtime.setAuth("refreshed-token");
     realtime.setAuth(); // back to the gateway's token
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.receivedEvents("access_token").size() == 2; }, 2000));
-    QTest::qWait(200);
+    // A join sent after the pushes reaches the server after them.
+    subscribeTodos("after");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.receivedEvents("phx_join").size() == 2; }, 2000));
     const auto pushes = server.receivedEvents("access_token");
     ASSERT_EQ(pushes.size(), 2);
     EXPECT_EQ(pushes[0].topic, joined->topic());

@@ -22,9 +22,7 @@ const QString kTable = QStringLiteral("rt_restart_items");
 
 TEST(RealtimeServerRestart, TheChannelRejoinsAndChangesArriveAgain)
 {
-    // Pinned ports, so that the restarted backend listens where the client reconnects.
-    PrivateStack stack(QStringLiteral("realtime-restart"), PrivateStack::freePorts(), QStringLiteral(KESTREL_BACKEND_BIN),
-                       QStringLiteral(KESTREL_SOURCE_DIR));
+    PrivateStack stack(QStringLiteral("realtime-restart"));
     PrivateStackTeardown teardown(stack);
     ASSERT_TRUE(stack.run(QStringLiteral("start")));
     const QString backendUrl = stack.value(QStringLiteral("KESTREL_BACKEND_URL"));
@@ -55,7 +53,7 @@ TEST(RealtimeServerRestart, TheChannelRejoinsAndChangesArriveAgain)
     EXPECT_FALSE(client.realtime().isConnected());
 
     ASSERT_TRUE(stack.run(QStringLiteral("start")));
-    ASSERT_EQ(stack.value(QStringLiteral("KESTREL_BACKEND_URL")), backendUrl);
+    ASSERT_EQ(stack.value(QStringLiteral("KESTREL_BACKEND_URL")), backendUrl) << "the restarted backend keeps its port";
     // Reconnect attempts back off to 10 s, so a rejoin comes within a few attempts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return statuses.count(Status::Subscribed) == 2; }, 40000));
     EXPECT_EQ(statuses, (QList<Status>{Status::Subscribed, Status::ChannelError, Status::Subscribed}));
