@@ -23,6 +23,7 @@
 #include "tests/backend/support/stack_env.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +118,7 @@ protected:
 
     void saveArtifact(const QString &name)
     {
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // lay out and paint what the last step changed
         view->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(name));
     }
 

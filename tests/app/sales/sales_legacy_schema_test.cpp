@@ -34,8 +34,7 @@ class SalesLegacySchema : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        stack = new PrivateStack(QStringLiteral("sales-legacy"), PrivateStack::freePorts(), QStringLiteral(KESTREL_BACKEND_BIN),
-                                 QStringLiteral(KESTREL_SOURCE_DIR));
+        stack = new PrivateStack(QStringLiteral("sales-legacy"));
         started = stack->run(QStringLiteral("start"));
         qputenv("KESTREL_RUN_DIR", stack->runDir().toUtf8()); // superuser queries go to this stack
     }

@@ -28,9 +28,8 @@ class SettingsBackendRestart : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Pinned ports, so that the restarted backend answers at the same address.
-        stack = new PrivateStack(QStringLiteral("settings-restart"), PrivateStack::freePorts(),
-                                 QStringLiteral(KESTREL_BACKEND_BIN), QStringLiteral(KESTREL_SOURCE_DIR));
+        // A restarted backend comes back on the port it had, so the address stays.
+        stack = new PrivateStack(QStringLiteral("settings-restart"));
         started = stack->run(QStringLiteral("start"));
         qputenv("KESTREL_RUN_DIR", stack->runDir().toUtf8()); // superuser queries go to this stack
     }

@@ -14,6 +14,7 @@
 #include "app/core/json_field_reader.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ TEST_F(SignedOutSettings, ASaveIsCachedUnderAnonAndFlaggedWithoutAPing)
     const QJsonObject cached =
         QJsonDocument::fromJson(stored("company_settings_v1_anon").toString().toUtf8()).object();
     EXPECT_EQ(CompanySettings::fromRow(cached), record);
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // refresh notices are queued: this pass would deliver one
     EXPECT_TRUE(reasons.isEmpty());
 
     // A new holder (a restart) starts from that cache.

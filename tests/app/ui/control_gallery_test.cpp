@@ -166,7 +166,7 @@ QWidget *gallery()
 
 } // namespace
 
-TEST(ControlGallery, RendersInSeveralPresets)
+TEST(ControlGallery, PicturesOfTheControlsInSeveralPresets)
 {
     for (const char *id : {"kestrel", "forest_green", "royal_purple"}) {
         AppTheme::apply(ThemePreset::fromId(id));

@@ -4,22 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 namespace kestrel::test {
 
 PrivateStack::PrivateStack(const QString &name, QHash<QString, QString> settings)
-    : PrivateStack(name, std::move(settings), qEnvironmentVariable("KESTREL_BACKEND_BIN"), qEnvironmentVariable("KESTREL_SOURCE_DIR"))
-{
-}
-
-PrivateStack::PrivateStack(const QString &name, QHash<QString, QString> settings, QString backendBin, QString sourceDir)
     : m_runDir(QDir::tempPath() + QStringLiteral("/kestrel-%1-%2").arg(name).arg(QCoreApplication::applicationPid()))
     , m_settings(std::move(settings))
-    , m_backendBin(std::move(backendBin))
-    , m_sourceDir(std::move(sourceDir))
+    , m_backendBin(qEnvironmentVariable("KESTREL_BACKEND_BIN"))
+    , m_sourceDir(qEnvironmentVariable("KESTREL_SOURCE_DIR"))
 {
 }
 
@@ -60,22 +54,6 @@ void PrivateStack::readEnv()
         if (eq > 0)
             m_env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).remove(QLatin1Char('"')));
     }
-}
-
-QString PrivateStack::freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QString::number(probe.serverPort());
-}
-
-QHash<QString, QString> PrivateStack::freePorts()
-{
-    return {{QStringLiteral("KESTREL_PG_PORT"), freePort()},
-            {QStringLiteral("KESTREL_BACKEND_PORT"), freePort()},
-            {QStringLiteral("KESTREL_AUTH_PORT"), freePort()},
-            {QStringLiteral("KESTREL_HUB_PORT"), freePort()},
-            {QStringLiteral("KESTREL_LOGGING_PORT"), freePort()}};
 }
 
 } // namespace kestrel::test

@@ -14,7 +14,6 @@ public:
     // run folders apart. kestrel_backend and the sources are found through KESTREL_BACKEND_BIN and
     // KESTREL_SOURCE_DIR, which kestrel_add_test(... OWN_STACK) sets.
     explicit PrivateStack(const QString &name, QHash<QString, QString> settings = {});
-    PrivateStack(const QString &name, QHash<QString, QString> settings, QString backendBin, QString sourceDir);
 
     // Runs `stack.sh <command>`; true when it succeeded. After a start, stack.env is read again.
     bool run(const QString &command);
@@ -22,12 +21,6 @@ public:
     const QString &runDir() const { return m_runDir; }
     // A value of the stack's stack.env (KESTREL_BACKEND_URL, KESTREL_ANON_KEY, ...).
     QString value(const QString &key) const { return m_env.value(key); }
-
-    // A local port nobody listens on right now.
-    static QString freePort();
-    // The KESTREL_*_PORT settings of every service of the stack, each a free port. A restart keeps
-    // its ports without them: the stack reuses its run folder's last ports.
-    static QHash<QString, QString> freePorts();
 
 private:
     void readEnv();
