@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/account/auth_page_frame.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace kestrel {
 
-class AuthPageFrame;
 class KTButton;
 class KtTextButton;
 class MailReadBadge;
@@ -16,7 +16,7 @@ class MailReadBadge;
 // "/email-verified": where an owner with an unverified address waits. Re-reads the verification
 // state, sends the verification e-mail again, and leads back to the sign-in. The check and the
 // resend may run at the same time; each ignores a second press while it runs.
-class EmailVerifiedScreen : public QWidget {
+class EmailVerifiedScreen : public AuthPageFrame {
     Q_OBJECT
 public:
     static constexpr int kEntranceMs = 700;
@@ -38,7 +38,6 @@ private:
     QCoro::Task<> check();
     QCoro::Task<> resend();
 
-    AuthPageFrame *m_frame;
     MailReadBadge *m_badge = nullptr;
     KTButton *m_signIn = nullptr;
     KtTextButton *m_check = nullptr;

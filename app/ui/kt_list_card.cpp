@@ -2,14 +2,13 @@
 
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/kt_icon_mark.h"
 #include "app/ui/kt_icon_tile.h"
-#include "app/ui/material_icon.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,24 +25,6 @@ KTCardOptions cardOptions(const KtListCardOptions &options)
     card.radius = 12;
     return card;
 }
-
-// The chevron at the end of every row, muted.
-class Chevron : public QWidget {
-public:
-    explicit Chevron(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        MaterialIcon::paint(painter, QRectF(rect()), QStringLiteral("chevron_right"), AppColors::muted());
-    }
-};
 
 } // namespace
 
@@ -63,7 +44,7 @@ KtListCard::KtListCard(const QString &title, const QString &subtitle, KtListCard
     if (options.leading)
         row->addWidget(options.leading);
     if (!options.icon.isEmpty())
-        row->addWidget(new KtIconTile(options.icon, options.accent, 40, false, this));
+        row->addWidget(new KtIconTile(options.icon, {.fill = options.accent, .side = 40}, this));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -88,7 +69,7 @@ KtListCard::KtListCard(const QString &title, const QString &subtitle, KtListCard
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(trailing);
     }
-    row->addWidget(new Chevron(this));
+    row->addWidget(new KtIconMark(QStringLiteral("chevron_right"), &AppColors::muted, 20, this));
 
     m_pressTimer->setSingleShot(true);
     m_pressTimer->setInterval(kLongPressMs);

@@ -71,7 +71,7 @@ TEST_F(MonthFilter, StepsCarryAcrossTheYear)
     for (const Row &row : {Row{{2025, 1, 1}, {2024, 12, 1}, {2025, 2, 1}}, Row{{2024, 12, 1}, {2024, 11, 1}, {2025, 1, 1}},
                            Row{{2024, 3, 31}, {2024, 2, 1}, {2024, 4, 1}}}) {
         QList<QDate> reported;
-        DocMonthBar bar(row.shown, [&reported](QDate month) { reported << month; }, false, [] {}, 0);
+        DocMonthBar bar({.month = row.shown}, [&reported](QDate month) { reported << month; }, [] {});
         bar.show();
         QTest::mouseClick(bar.previousButton(), Qt::LeftButton);
         QTest::mouseClick(bar.nextButton(), Qt::LeftButton);
@@ -83,12 +83,12 @@ TEST_F(MonthFilter, StepsCarryAcrossTheYear)
 TEST_F(MonthFilter, CountPillAndCalendarToggle)
 {
     int toggles = 0;
-    DocMonthBar bar(QDate(2025, 3, 1), [](QDate) {}, false, [&toggles] { ++toggles; }, 0);
+    DocMonthBar bar({.month = QDate(2025, 3, 1)}, [](QDate) {}, [&toggles] { ++toggles; });
     bar.show();
     EXPECT_FALSE(bar.countPill()->isVisible());
     EXPECT_EQ(bar.calendarButton()->iconName(), "calendar_today");
 
-    bar.setState(QDate(2025, 3, 1), true, 7);
+    bar.setState({.month = QDate(2025, 3, 1), .calendarVisible = true, .count = 7});
     EXPECT_TRUE(bar.countPill()->isVisible());
     EXPECT_EQ(bar.countPill()->text(), "7");
     EXPECT_EQ(bar.calendarButton()->iconName(), "event");
@@ -102,8 +102,8 @@ TEST_F(MonthFilter, PickerOffersTheClocksYearsAndReportsOnlyAChosenMonth)
     QList<QDate> reported;
     QWidget screen;
     screen.resize(640, 200);
-    auto *bar = new DocMonthBar(QDate(2030, 3, 1), [&reported](QDate month) { reported << month; }, false, [] {}, 3,
-                                &screen);
+    auto *bar = new DocMonthBar({.month = QDate(2030, 3, 1), .count = 3},
+                                [&reported](QDate month) { reported << month; }, [] {}, &screen);
     bar->resize(600, 48);
     screen.show();
 

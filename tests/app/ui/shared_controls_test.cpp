@@ -170,7 +170,7 @@ TEST_F(SharedControls, DeleteConfirmationAnswersTrueOnlyForDelete)
 TEST_F(SharedControls, AButtonWithoutAnActionIsInert)
 {
     int presses = 0;
-    KTButton button("Save", {}, "save");
+    KTButton button("Save", {.icon = "save"});
     button.resize(160, 44);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -243,9 +243,10 @@ TEST_F(SharedControls, OnlyACardWithATapActionLiftsOnHover)
 TEST_F(SharedControls, EmptyStateShowsItsButtonOnlyWithLabelAndAction)
 {
     int added = 0;
-    KtEmptyState both("receipt_long", "No quotes yet", "Create your first quote.", "New Quote", [&added] { ++added; });
-    KtEmptyState labelOnly("receipt_long", "No quotes yet", "Create your first quote.", "New Quote");
-    KtEmptyState actionOnly("receipt_long", "No quotes yet", "Create your first quote.", {}, [] {});
+    KtEmptyState both(
+        {.icon = "receipt_long", .title = "No quotes yet", .actionLabel = "New Quote", .action = [&added] { ++added; }});
+    KtEmptyState labelOnly({.icon = "receipt_long", .title = "No quotes yet", .actionLabel = "New Quote"});
+    KtEmptyState actionOnly({.icon = "receipt_long", .title = "No quotes yet", .action = [] {}});
     auto *button = both.findChild<QPushButton *>("ktEmptyStateAction");
     ASSERT_NE(button, nullptr);
     both.show();
