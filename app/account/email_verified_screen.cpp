@@ -7,6 +7,7 @@
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/kt_text_button.h"
+#include "app/ui/ui_timing.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -72,7 +73,7 @@ void EmailVerifiedScreen::setupEntrance()
     m_badge->setScale(0.0);
 
     m_ctrl = new QVariantAnimation(this);
-    m_ctrl->setDuration(kEntranceMs);
+    m_ctrl->setDuration(UiTiming::scaled(kEntranceMs));
     m_ctrl->setStartValue(0.0);
     m_ctrl->setEndValue(1.0);
     connect(m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

@@ -19,6 +19,7 @@ class MailReadBadge;
 class EmailVerifiedScreen : public AuthPageFrame {
     Q_OBJECT
 public:
+    // The entrance animation's length, scaled by UiTiming.
     static constexpr int kEntranceMs = 700;
 
     explicit EmailVerifiedScreen(QWidget *parent = nullptr);

@@ -115,9 +115,7 @@ QCoro::Task<> DocMonthBar::showPicker()
     DialogAnswer answer;
     auto *dialog = new DocMonthPickerDialog(m_month, Clock::now().date(), window());
     dialog->setAnswer(&answer);
-    QCoro::Task<QVariant> waiting = answer.wait();
-    dialog->open();
-    const QDate chosen = (co_await std::move(waiting)).toDate();
+    const QDate chosen = (co_await answer.ask(dialog)).toDate();
     if (!self || !chosen.isValid())
         co_return;
     if (const auto report = m_onMonthChanged)

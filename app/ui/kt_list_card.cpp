@@ -4,6 +4,7 @@
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_icon_mark.h"
 #include "app/ui/kt_icon_tile.h"
+#include "app/ui/ui_timing.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -72,7 +73,6 @@ KtListCard::KtListCard(const QString &title, const QString &subtitle, KtListCard
     row->addWidget(new KtIconMark(QStringLiteral("chevron_right"), &AppColors::muted, 20, this));
 
     m_pressTimer->setSingleShot(true);
-    m_pressTimer->setInterval(kLongPressMs);
     connect(m_pressTimer, &QTimer::timeout, this, &KtListCard::longPress);
     elide();
 }
@@ -88,7 +88,7 @@ void KtListCard::mousePressEvent(QMouseEvent *event)
 {
     m_longPressed = false;
     if (event->button() == Qt::LeftButton && m_onLongPress) {
-        m_pressTimer->start();
+        m_pressTimer->start(UiTiming::scaled(kLongPressMs));
         event->accept();
         return;
     }
