@@ -59,6 +59,16 @@ void AuthPageFrame::setColumnMargins(int side)
     m_column->setContentsMargins(side, 0, side, 0);
 }
 
+QVBoxLayout *AuthPageFrame::addView()
+{
+    auto *view = new QWidget(m_columnWidget);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_column->addWidget(view);
+    return column;
+}
+
 KtIconButton *AuthPageFrame::addBackButton(const QString &icon, std::function<void()> action)
 {
     auto *back = new KtIconButton(icon, tr("Back"), m_titleBar);

@@ -1,17 +1,16 @@
 #include "app/account/email_verified_screen.h"
 
 #include "app/core/error_helper.h"
-#include "app/account/auth_page_frame.h"
+#include "app/account/auth_form_builder.h"
 #include "app/account/mail_read_badge.h"
 #include "app/account/auth_service.h"
-#include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/kt_text_button.h"
+#include "app/ui/ui_timing.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -24,69 +23,57 @@ namespace {
 constexpr int kColumnWidth = 460;
 constexpr int kSideMargin = 32;
 
-QLabel *label(const QString &text, TextRole role, QWidget *parent)
-{
-    auto *shown = new QLabel(text, parent);
-    AppTextStyles::apply(*shown, role);
-    shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignHCenter);
-    return shown;
-}
-
 } // namespace
 
 EmailVerifiedScreen::EmailVerifiedScreen(QWidget *parent)
-    : QWidget(parent)
-    , m_frame(new AuthPageFrame(kColumnWidth, this))
+    : AuthPageFrame(kColumnWidth, parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(m_frame);
-    m_frame->setTitleBarVisible(false);
-    m_frame->setColumnMargins(kSideMargin);
+    setTitleBarVisible(false);
+    setColumnMargins(kSideMargin);
     setupContent();
     setupEntrance();
 }
 
 void EmailVerifiedScreen::setupContent()
 {
-    QWidget *host = m_frame->columnWidget();
-    QVBoxLayout *column = m_frame->column();
+    AuthFormBuilder form(column());
+    QWidget *host = form.host();
     m_badge = new MailReadBadge(host);
-    column->addWidget(m_badge, 0, Qt::AlignHCenter);
-    column->addSpacing(28);
-    column->addWidget(label(tr("Verify Your Email"), TextRole::PageHeading, host));
-    column->addSpacing(10);
-    column->addWidget(label(tr("Check your inbox and click the verification link.\nAfter verifying, return here and sign in."),
-                            TextRole::SecondaryBody, host));
-    column->addSpacing(32);
+    form.addCentred(m_badge);
+    form.addGap(28);
+    form.addHeading(tr("Verify Your Email"),
+                    tr("Check your inbox and click the verification link.\nAfter verifying, return here and sign in."),
+                    10);
+    form.addGap(32);
 
-    m_signIn = new KTButton(tr("Go to sign in"), [this] { m_frame->navigate(QStringLiteral("/login")); },
-                            QStringLiteral("login"), false, true, host);
-    column->addWidget(m_signIn);
-    column->addSpacing(12);
-    m_check = new KtTextButton(tr("I have verified my email"), [this] { static_cast<void>(check()); },
-                               QStringLiteral("verified"), false, host);
-    column->addWidget(m_check);
-    column->addSpacing(4);
-    m_resend = new KtTextButton(tr("Resend verification email"), [this] { static_cast<void>(resend()); },
-                                QStringLiteral("refresh"), false, host);
-    column->addWidget(m_resend);
-    column->addSpacing(4);
-    m_backToLogin = new KtTextButton(tr("Back to login"), [this] { m_frame->navigate(QStringLiteral("/login")); }, {},
-                                     true, host);
-    column->addWidget(m_backToLogin);
+    const auto toLogin = [this] { navigate(QStringLiteral("/login")); };
+    m_signIn = new KTButton(tr("Go to sign in"),
+                            {.action = toLogin, .icon = QStringLiteral("login"), .fullWidth = true}, host);
+    form.addWidget(m_signIn);
+    form.addGap(12);
+    m_check = new KtTextButton(tr("I have verified my email"),
+                               {.action = [this] { static_cast<void>(check()); }, .icon = QStringLiteral("verified")},
+                               host);
+    form.addWidget(m_check);
+    form.addGap(4);
+    m_resend = new KtTextButton(tr("Resend verification email"),
+                                {.action = [this] { static_cast<void>(resend()); }, .icon = QStringLiteral("refresh")},
+                                host);
+    form.addWidget(m_resend);
+    form.addGap(4);
+    m_backToLogin = new KtTextButton(tr("Back to login"), {.action = toLogin, .muted = true}, host);
+    form.addWidget(m_backToLogin);
 }
 
 void EmailVerifiedScreen::setupEntrance()
 {
-    m_fade = new QGraphicsOpacityEffect(m_frame->columnWidget());
+    m_fade = new QGraphicsOpacityEffect(columnWidget());
     m_fade->setOpacity(0.0);
-    m_frame->columnWidget()->setGraphicsEffect(m_fade);
+    columnWidget()->setGraphicsEffect(m_fade);
     m_badge->setScale(0.0);
 
     m_ctrl = new QVariantAnimation(this);
-    m_ctrl->setDuration(kEntranceMs);
+    m_ctrl->setDuration(UiTiming::scaled(kEntranceMs));
     m_ctrl->setStartValue(0.0);
     m_ctrl->setEndValue(1.0);
     connect(m_ctrl, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -96,7 +83,7 @@ void EmailVerifiedScreen::setupEntrance()
     });
     connect(m_ctrl, &QVariantAnimation::finished, this, [this] {
         // Fully shown: drop the effect so text renders crisply and cheaply.
-        m_frame->columnWidget()->setGraphicsEffect(nullptr);
+        columnWidget()->setGraphicsEffect(nullptr);
         m_fade = nullptr;
         m_badge->setScale(1.0);
     });
@@ -136,7 +123,7 @@ QCoro::Task<> EmailVerifiedScreen::check()
         co_return;
     }
     if (*verified)
-        m_frame->navigate(QStringLiteral("/dashboard"));
+        navigate(QStringLiteral("/dashboard"));
     else
         KtMessageBar::showMessage(this, tr("Email is not verified yet. Open the latest link and try again."));
 }

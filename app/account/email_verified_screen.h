@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/account/auth_page_frame.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace kestrel {
 
-class AuthPageFrame;
 class KTButton;
 class KtTextButton;
 class MailReadBadge;
@@ -16,9 +16,10 @@ class MailReadBadge;
 // "/email-verified": where an owner with an unverified address waits. Re-reads the verification
 // state, sends the verification e-mail again, and leads back to the sign-in. The check and the
 // resend may run at the same time; each ignores a second press while it runs.
-class EmailVerifiedScreen : public QWidget {
+class EmailVerifiedScreen : public AuthPageFrame {
     Q_OBJECT
 public:
+    // The entrance animation's length, scaled by UiTiming.
     static constexpr int kEntranceMs = 700;
 
     explicit EmailVerifiedScreen(QWidget *parent = nullptr);
@@ -38,7 +39,6 @@ private:
     QCoro::Task<> check();
     QCoro::Task<> resend();
 
-    AuthPageFrame *m_frame;
     MailReadBadge *m_badge = nullptr;
     KTButton *m_signIn = nullptr;
     KtTextButton *m_check = nullptr;

@@ -2,12 +2,11 @@
 
 #include "app/core/error_helper.h"
 #include "app/account/auth_error_box.h"
-#include "app/account/auth_page_frame.h"
+#include "app/account/auth_form_builder.h"
+#include "app/account/auth_submit_button.h"
 #include "app/account/auth_text_field.h"
 #include "app/account/mail_read_badge.h"
 #include "app/account/auth_service.h"
-#include "app/ui/app_text_styles.h"
-#include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_text_button.h"
 
@@ -22,98 +21,70 @@ namespace {
 
 constexpr int kColumnWidth = 420;
 
-QLabel *label(const QString &text, TextRole role, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto *shown = new QLabel(text, parent);
-    AppTextStyles::apply(*shown, role);
-    shown->setWordWrap(true);
-    shown->setAlignment(alignment);
-    return shown;
-}
-
 } // namespace
 
 ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
-    : QWidget(parent)
-    , m_frame(new AuthPageFrame(kColumnWidth, this))
+    : AuthPageFrame(kColumnWidth, parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(m_frame);
     setupTitleBar();
     setupRequestView();
     setupSentView();
     setupFooter();
 }
 
+KTButton *ForgotPasswordScreen::sendButton() const
+{
+    return m_send;
+}
+
+bool ForgotPasswordScreen::isBusy() const
+{
+    return m_send->isBusy();
+}
+
 void ForgotPasswordScreen::setupTitleBar()
 {
-    m_back = m_frame->addBackButton(QStringLiteral("arrow_back_ios_new"),
-                                    [this] { m_frame->navigate(QStringLiteral("/login")); });
-    m_frame->addRefreshAction();
+    m_back = addBackButton(QStringLiteral("arrow_back_ios_new"), [this] { navigate(QStringLiteral("/login")); });
+    addRefreshAction();
 }
 
 void ForgotPasswordScreen::setupRequestView()
 {
-    m_requestView = new QWidget(m_frame->columnWidget());
-    auto *column = new QVBoxLayout(m_requestView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(label(tr("Reset Password"), TextRole::PageHeading, m_requestView));
-    column->addSpacing(8);
-    column->addWidget(label(tr("Enter your email address and we will send you a link to reset your password."),
-                            TextRole::SecondaryBody, m_requestView));
-    column->addSpacing(28);
-
-    m_email = new AuthTextField(tr("Email Address"), QStringLiteral("email"), AuthTextField::Kind::Email, m_requestView);
-    connect(m_email->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (m_send->hasAction())
-            m_send->click();
-    });
-    column->addWidget(m_email);
-    column->addSpacing(16);
-
-    m_error = new AuthErrorBox(m_requestView);
-    column->addWidget(m_error);
-    column->addSpacing(16);
-
-    m_send = new KTButton(tr("Send Reset Link"), {}, {}, false, true, m_requestView);
-    column->addWidget(m_send);
-    setBusy(false);
-    m_frame->column()->addWidget(m_requestView);
+    AuthFormBuilder form(addView());
+    m_requestView = form.host();
+    form.addHeading(tr("Reset Password"),
+                    tr("Enter your email address and we will send you a link to reset your password."), 8,
+                    Qt::AlignLeft);
+    form.addGap(28);
+    m_email = form.addField(tr("Email Address"), QStringLiteral("email"), AuthTextField::Kind::Email);
+    form.addGap(16);
+    m_error = form.addErrorBox();
+    form.addGap(16);
+    m_send = form.addSubmit(tr("Send Reset Link"), [this] { static_cast<void>(send()); });
+    m_send->submitOnReturn(m_email);
 }
 
 void ForgotPasswordScreen::setupSentView()
 {
-    m_sentView = new QWidget(m_frame->columnWidget());
-    auto *column = new QVBoxLayout(m_sentView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new MailReadBadge(m_sentView), 0, Qt::AlignHCenter);
-    column->addSpacing(24);
-    column->addWidget(label(tr("Check Your Email"), TextRole::PageHeading, m_sentView, Qt::AlignHCenter));
-    column->addSpacing(10);
-    m_sentMessage = label({}, TextRole::SecondaryBody, m_sentView, Qt::AlignHCenter);
-    column->addWidget(m_sentMessage);
+    AuthFormBuilder form(addView());
+    m_sentView = form.host();
+    form.addCentred(new MailReadBadge(m_sentView));
+    form.addGap(24);
+    m_sentMessage = form.addHeading(tr("Check Your Email"), {}, 10);
     m_sentView->hide();
-    m_frame->column()->addWidget(m_sentView);
 }
 
 void ForgotPasswordScreen::setupFooter()
 {
-    m_frame->column()->addSpacing(20);
-    m_frame->column()->addWidget(
-        new KtTextButton(tr("Back to sign in"), [this] { m_frame->navigate(QStringLiteral("/login")); }));
+    column()->addSpacing(20);
+    column()->addWidget(
+        new KtTextButton(tr("Back to sign in"), {.action = [this] { navigate(QStringLiteral("/login")); }}));
 }
 
 void ForgotPasswordScreen::setBusy(bool busy)
 {
-    m_busy = busy;
+    m_send->setBusy(busy);
     m_email->lineEdit()->setEnabled(!busy);
-    if (busy)
-        m_send->setAction({});
-    else
-        m_send->setAction([this] { static_cast<void>(send()); });
 }
 
 void ForgotPasswordScreen::showSent()

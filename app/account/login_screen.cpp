@@ -4,12 +4,13 @@
 #include "app/core/error_helper.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
-#include "app/account/auth_page.h"
+#include "app/account/auth_form_builder.h"
+#include "app/account/auth_submit_button.h"
 #include "app/account/auth_text_field.h"
 #include "app/account/migration_failed_dialog.h"
 #include "app/account/auth_service.h"
-#include "app/ui/app_text_styles.h"
 #include "app/shell/double_back_exit_scope.h"
+#include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 
@@ -17,7 +18,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -46,12 +46,8 @@ const QString LoginScreen::kMigrationNote = QStringLiteral(
     "database to our newly implemented authentication system while keeping your existing data.");
 
 LoginScreen::LoginScreen(QWidget *parent)
-    : QWidget(parent)
-    , m_page(new AuthPage({}, this))
+    : AuthPage({}, parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_page);
     setupHeader();
     setupForm();
     setupActions();
@@ -63,6 +59,11 @@ QWidget *LoginScreen::page()
     return new DoubleBackExitScope(new LoginScreen);
 }
 
+bool LoginScreen::isBusy() const
+{
+    return m_signIn->isBusy();
+}
+
 QString LoginScreen::errorText() const
 {
     return m_error->text();
@@ -70,57 +71,51 @@ QString LoginScreen::errorText() const
 
 void LoginScreen::setupHeader()
 {
-    m_page->addHeading(QStringLiteral("Kestrel SA"), QStringLiteral("Sign in to continue"));
+    AuthFormBuilder form(card());
+    form.addHeading(QStringLiteral("Kestrel SA"), QStringLiteral("Sign in to continue"));
+    form.addGap(10);
 }
 
 void LoginScreen::setupForm()
 {
-    m_email = new AuthTextField(QStringLiteral("Email"), QStringLiteral("email"), AuthTextField::Kind::Email, this);
+    AuthFormBuilder form(card());
+    m_email = form.addField(QStringLiteral("Email"), QStringLiteral("email"), AuthTextField::Kind::Email);
     m_email->setObjectName(QStringLiteral("email"));
-    m_password = new AuthTextField(QStringLiteral("Password"), QStringLiteral("lock"),
-                                   AuthTextField::Kind::RevealablePassword, this);
+    m_password =
+        form.addField(QStringLiteral("Password"), QStringLiteral("lock"), AuthTextField::Kind::RevealablePassword);
     m_password->setObjectName(QStringLiteral("password"));
-    m_error = new AuthErrorBox(this);
-    m_page->column()->addWidget(m_email);
-    m_page->column()->addWidget(m_password);
-    m_page->column()->addWidget(m_error);
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy)
-            signIn();
-    });
+    m_error = form.addErrorBox();
 }
 
 void LoginScreen::setupActions()
 {
-    QVBoxLayout *column = m_page->column();
-    column->addSpacing(4);
-    m_signIn = new KTButton(QStringLiteral("Sign In"), {}, {}, false, true, this);
-    column->addWidget(m_signIn);
-    column->addWidget(new KTButton(
-        QStringLiteral("Worker Login"), [this] { m_page->goTo(QStringLiteral("/w/login")); }, QStringLiteral("badge"),
-        true, true, this));
+    AuthFormBuilder form(card());
+    form.addGap(4);
+    m_signIn = form.addSubmit(QStringLiteral("Sign In"), [this] { signIn(); });
+    m_signIn->submitOnReturn(m_password);
+    card()->addWidget(new KTButton(QStringLiteral("Worker Login"),
+                                   {.action = [this] { navigate(QStringLiteral("/w/login")); },
+                                    .icon = QStringLiteral("badge"),
+                                    .outlined = true,
+                                    .fullWidth = true},
+                                   this));
 
     auto *forgot = textButton(QStringLiteral("Forgot password?"), this);
-    connect(forgot, &QPushButton::clicked, this, [this] { m_page->goTo(QStringLiteral("/forgot-password")); });
+    connect(forgot, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/forgot-password")); });
     m_migrate = textButton(QStringLiteral("Migrate Existing Account"), this);
     connect(m_migrate, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
+        if (!isBusy())
             migrate();
     });
     auto *row = new QHBoxLayout;
     row->addWidget(forgot);
     row->addStretch();
     row->addWidget(m_migrate);
-    column->addLayout(row);
+    card()->addLayout(row);
 
-    auto *note = new QLabel(kMigrationNote, this);
-    AppTextStyles::apply(*note, TextRole::Caption);
-    note->setWordWrap(true);
-    note->setAlignment(Qt::AlignHCenter);
-    column->addWidget(note);
-
-    m_page->addLinkRow(QStringLiteral("Don't have an account? "), QStringLiteral("Sign Up"),
-                       [this] { m_page->goTo(QStringLiteral("/signup")); });
+    form.addText(kMigrationNote, TextRole::Caption);
+    form.addLinkRow(QStringLiteral("Don't have an account? "), QStringLiteral("Sign Up"),
+                    [this] { navigate(QStringLiteral("/signup")); });
     setBusy(false);
 }
 
@@ -138,14 +133,13 @@ void LoginScreen::setupFooter()
     row->addWidget(dot);
     row->addWidget(terms);
     row->addStretch();
-    m_page->column()->addLayout(row);
+    card()->addLayout(row);
 }
 
 void LoginScreen::setBusy(bool busy)
 {
-    m_busy = busy;
     // Only one account operation at a time; the links stay usable.
-    m_signIn->setAction(busy ? KTButton::Action() : KTButton::Action([this] { signIn(); }));
+    m_signIn->setBusy(busy);
     m_migrate->setEnabled(!busy);
 }
 
@@ -163,7 +157,7 @@ bool LoginScreen::validateForm()
 
 QCoro::Task<> LoginScreen::signIn()
 {
-    if (m_busy || !validateForm())
+    if (isBusy() || !validateForm())
         co_return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
@@ -183,22 +177,22 @@ QCoro::Task<> LoginScreen::signIn()
     if (!self)
         co_return;
     auto clearBusy = qScopeGuard([self] {
-        if (self && self->m_page->isShown())
+        if (self && self->isVisible())
             self->setBusy(false);
     });
 
     if (!failure) {
-        if (m_page->isShown())
-            m_page->goTo(QStringLiteral("/dashboard"));
+        if (isVisible())
+            navigate(QStringLiteral("/dashboard"));
         co_return;
     }
     const QString message = ErrorHelper::message(failure);
     qDebug().noquote() << QStringLiteral("Sign-in error: ") + message + QLatin1Char('\n') + ErrorHelper::textOf(failure);
-    if (!m_page->isShown())
+    if (!isVisible())
         co_return;
     // The identity sign-in stands for an unverified address: the verification screen takes over.
     if (const auto user = AuthService::currentUser(); user && !user->emailVerified) {
-        m_page->goTo(QStringLiteral("/email-verified"));
+        navigate(QStringLiteral("/email-verified"));
         co_return;
     }
     KtMessageBar::showMessage(this, message);
@@ -227,23 +221,23 @@ QCoro::Task<> LoginScreen::migrate()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !m_page->isShown())
+    if (!self || !isVisible())
         co_return;
     setBusy(false);
 
     if (!failure) {
         KtMessageBar::showMessage(this, kMigratedMessage);
-        m_page->goTo(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
-                                                                   : QStringLiteral("/email-verified"));
+        navigate(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
+                                                               : QStringLiteral("/email-verified"));
         co_return;
     }
     const QString message = ErrorHelper::message(failure);
-    auto *dialog = new MigrationFailedDialog([page = QPointer<AuthPage>(m_page)] {
-        if (page)
-            page->goTo(QStringLiteral("/forgot-password"));
-    }, [page = QPointer<AuthPage>(m_page)] {
-        if (page)
-            page->goTo(QStringLiteral("/signup"));
+    auto *dialog = new MigrationFailedDialog([self] {
+        if (self)
+            self->navigate(QStringLiteral("/forgot-password"));
+    }, [self] {
+        if (self)
+            self->navigate(QStringLiteral("/signup"));
     }, window());
     dialog->open();
     KtMessageBar::showMessage(this, message);

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "app/account/auth_page.h"
+
 #include <QCoroTask>
 #include <QString>
-#include <QWidget>
 
 class QPushButton;
 
 namespace kestrel {
 
 class AuthErrorBox;
-class AuthPage;
+class AuthSubmitButton;
 class AuthTextField;
-class KTButton;
 
 // The owner's sign-in ("/login"): e-mail and password, the sign-in itself, the move of an account
 // from the older database, and the ways on to reset, sign-up and the employee sign-in.
-class LoginScreen : public QWidget {
+class LoginScreen : public AuthPage {
     Q_OBJECT
 public:
     static const QString kMigratedMessage;
@@ -26,7 +26,7 @@ public:
     // The route's page: the screen inside its double-back exit scope.
     static QWidget *page();
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString errorText() const;
 
 private:
@@ -43,13 +43,11 @@ private:
     QCoro::Task<> migrate();
     void openWebPage(const QString &url);
 
-    AuthPage *m_page;
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;
     AuthErrorBox *m_error = nullptr;
-    KTButton *m_signIn = nullptr;
+    AuthSubmitButton *m_signIn = nullptr;
     QPushButton *m_migrate = nullptr;
-    bool m_busy = false;
 };
 
 } // namespace kestrel

@@ -44,8 +44,10 @@ MigrationFailedDialog::MigrationFailedDialog(std::function<void()> resetPassword
                 action();
         };
     };
-    actions->addWidget(new KTButton(QStringLiteral("Reset password"), choice(std::move(resetPassword)), {}, true));
-    actions->addWidget(new KTButton(QStringLiteral("Create new account"), choice(std::move(createAccount))));
+    actions->addWidget(
+        new KTButton(QStringLiteral("Reset password"), {.action = choice(std::move(resetPassword)), .outlined = true}));
+    actions->addWidget(
+        new KTButton(QStringLiteral("Create new account"), {.action = choice(std::move(createAccount))}));
     layout->addLayout(actions);
 }
 

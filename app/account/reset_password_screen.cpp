@@ -3,18 +3,15 @@
 #include "app/core/error_helper.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
-#include "app/account/auth_page_frame.h"
+#include "app/account/auth_form_builder.h"
+#include "app/account/auth_submit_button.h"
 #include "app/account/auth_text_field.h"
 #include "app/account/auth_service.h"
 #include "app/ui/app_colors.h"
-#include "app/ui/app_text_styles.h"
-#include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
-#include "app/ui/material_icon.h"
+#include "app/ui/kt_icon_mark.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,121 +21,71 @@ namespace {
 
 constexpr int kColumnWidth = 400;
 
-QLabel *label(const QString &text, TextRole role, QWidget *parent)
+// A large icon in the preset's primary colour over the heading.
+KtIconMark *primaryIcon(const QString &name, QWidget *parent)
 {
-    auto *shown = new QLabel(text, parent);
-    AppTextStyles::apply(*shown, role);
-    shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignHCenter);
-    return shown;
+    return new KtIconMark(name, &AppColors::primary, 72, parent);
 }
-
-// A large Material icon in the preset's primary colour, read when it paints.
-class PrimaryIcon : public QWidget {
-public:
-    PrimaryIcon(QString name, QWidget *parent)
-        : QWidget(parent)
-        , m_name(std::move(name))
-    {
-        setFixedSize(72, 72);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MaterialIcon::paint(painter, QRectF(rect()), m_name, AppColors::primary());
-    }
-
-private:
-    QString m_name;
-};
 
 } // namespace
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget *parent)
-    : QWidget(parent)
-    , m_frame(new AuthPageFrame(kColumnWidth, this))
+    : AuthPageFrame(kColumnWidth, parent)
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(m_frame);
     setupTitleBar();
     setupFormView();
     setupDoneView();
 }
 
+KTButton *ResetPasswordScreen::updateButton() const
+{
+    return m_update;
+}
+
+bool ResetPasswordScreen::isBusy() const
+{
+    return m_update->isBusy();
+}
+
 void ResetPasswordScreen::setupTitleBar()
 {
-    m_back = m_frame->addBackButton(QStringLiteral("arrow_back"), [this] { m_frame->navigate(QStringLiteral("/login")); });
+    m_back = addBackButton(QStringLiteral("arrow_back"), [this] { navigate(QStringLiteral("/login")); });
 }
 
 void ResetPasswordScreen::setupFormView()
 {
-    m_formView = new QWidget(m_frame->columnWidget());
-    auto *column = new QVBoxLayout(m_formView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PrimaryIcon(QStringLiteral("lock_reset"), m_formView), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(label(tr("Set New Password"), TextRole::PageHeading, m_formView));
-    column->addSpacing(8);
-    column->addWidget(label(tr("Enter and confirm your new password below."), TextRole::SecondaryBody, m_formView));
-    column->addSpacing(28);
-
+    AuthFormBuilder form(addView());
+    m_formView = form.host();
+    form.addCentred(primaryIcon(QStringLiteral("lock_reset"), m_formView));
+    form.addGap(16);
+    form.addHeading(tr("Set New Password"), tr("Enter and confirm your new password below."), 8);
+    form.addGap(28);
     // The crossed-out eye while hidden: the reverse of the sign-in screen.
     const auto kind = AuthTextField::Kind::RevealablePasswordStateEye;
-    m_password = new AuthTextField(tr("New Password"), QStringLiteral("lock"), kind, m_formView);
-    m_confirm = new AuthTextField(tr("Confirm Password"), QStringLiteral("lock"), kind, m_formView);
-    for (AuthTextField *field : {m_password, m_confirm}) {
-        connect(field->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-            if (m_update->hasAction())
-                m_update->click();
-        });
-    }
-    column->addWidget(m_password);
-    column->addSpacing(16);
-    column->addWidget(m_confirm);
-    column->addSpacing(16);
-
-    m_error = new AuthErrorBox(m_formView);
-    column->addWidget(m_error);
-    column->addSpacing(16);
-
-    m_update = new KTButton(tr("Update Password"), {}, {}, false, true, m_formView);
-    column->addWidget(m_update);
-    setBusy(false);
-    m_frame->column()->addWidget(m_formView);
+    m_password = form.addField(tr("New Password"), QStringLiteral("lock"), kind);
+    form.addGap(16);
+    m_confirm = form.addField(tr("Confirm Password"), QStringLiteral("lock"), kind);
+    form.addGap(16);
+    m_error = form.addErrorBox();
+    form.addGap(16);
+    m_update = form.addSubmit(tr("Update Password"), [this] { static_cast<void>(update()); });
+    m_update->submitOnReturn(m_password);
+    m_update->submitOnReturn(m_confirm);
 }
 
 void ResetPasswordScreen::setupDoneView()
 {
-    m_doneView = new QWidget(m_frame->columnWidget());
-    auto *column = new QVBoxLayout(m_doneView);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PrimaryIcon(QStringLiteral("check_circle"), m_doneView), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(label(tr("Password Updated"), TextRole::PageHeading, m_doneView));
-    column->addSpacing(8);
-    column->addWidget(label(tr("Your password has been changed successfully. You can now sign in with your new password."),
-                            TextRole::SecondaryBody, m_doneView));
-    column->addSpacing(28);
-    m_signIn = new KTButton(tr("Sign In"), [this] { m_frame->navigate(QStringLiteral("/login")); }, {}, false, true,
-                            m_doneView);
-    column->addWidget(m_signIn);
+    AuthFormBuilder form(addView());
+    m_doneView = form.host();
+    form.addCentred(primaryIcon(QStringLiteral("check_circle"), m_doneView));
+    form.addGap(16);
+    form.addHeading(tr("Password Updated"),
+                    tr("Your password has been changed successfully. You can now sign in with your new password."), 8);
+    form.addGap(28);
+    m_signIn = new KTButton(tr("Sign In"),
+                            {.action = [this] { navigate(QStringLiteral("/login")); }, .fullWidth = true}, m_doneView);
+    form.addWidget(m_signIn);
     m_doneView->hide();
-    m_frame->column()->addWidget(m_doneView);
-}
-
-void ResetPasswordScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    if (busy)
-        m_update->setAction({});
-    else
-        m_update->setAction([this] { static_cast<void>(update()); });
 }
 
 bool ResetPasswordScreen::validate()
@@ -169,7 +116,7 @@ QCoro::Task<> ResetPasswordScreen::update()
     QPointer<ResetPasswordScreen> self(this);
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
+    m_update->setBusy(true);
     m_error->setText({});
     QString failure;
     try {
@@ -180,13 +127,11 @@ QCoro::Task<> ResetPasswordScreen::update()
     }
     if (!self)
         co_return;
-    if (failure.isEmpty()) {
+    if (failure.isEmpty())
         showDone();
-        setBusy(false);
-        co_return;
-    }
-    setBusy(false);
-    m_error->setText(failure);
+    else
+        m_error->setText(failure);
+    m_update->setBusy(false);
 }
 
 } // namespace kestrel

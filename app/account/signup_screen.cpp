@@ -3,17 +3,16 @@
 #include "app/core/error_helper.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
-#include "app/account/auth_page.h"
+#include "app/account/auth_form_builder.h"
+#include "app/account/auth_submit_button.h"
 #include "app/account/auth_text_field.h"
 #include "app/account/auth_service.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
-#include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 
 #include <QDebug>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -27,15 +26,16 @@ const QString SignupScreen::kInboxNote = QStringLiteral(
     "reset email.");
 
 SignupScreen::SignupScreen(QWidget *parent)
-    : QWidget(parent)
-    , m_page(new AuthPage([this] { m_page->goTo(QStringLiteral("/login")); }, this))
+    : AuthPage([this] { navigate(QStringLiteral("/login")); }, parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_page);
     setupHeader();
     setupForm();
     setupActions();
+}
+
+bool SignupScreen::isBusy() const
+{
+    return m_create->isBusy();
 }
 
 QString SignupScreen::errorText() const
@@ -45,7 +45,9 @@ QString SignupScreen::errorText() const
 
 void SignupScreen::setupHeader()
 {
-    m_page->addHeading(QStringLiteral("Create Account"), QStringLiteral("Get started with Kestrel SA"));
+    AuthFormBuilder form(card());
+    form.addHeading(QStringLiteral("Create Account"), QStringLiteral("Get started with Kestrel SA"));
+    form.addGap(10);
     auto *note = new QLabel(kInboxNote, this);
     note->setObjectName(QStringLiteral("signupNote"));
     note->setWordWrap(true);
@@ -57,40 +59,30 @@ void SignupScreen::setupHeader()
     note->setStyleSheet(QStringLiteral("#signupNote { background: %1; border: 1px solid %2; border-radius: 10px;"
                                        " padding: 12px 14px; color: %3; }")
                             .arg(tint.name(QColor::HexArgb), edge.name(QColor::HexArgb), AppColors::slate().name()));
-    m_page->column()->addWidget(note);
+    card()->addWidget(note);
 }
 
 void SignupScreen::setupForm()
 {
-    m_email = new AuthTextField(QStringLiteral("Email"), QStringLiteral("email"), AuthTextField::Kind::Email, this);
+    AuthFormBuilder form(card());
+    m_email = form.addField(QStringLiteral("Email"), QStringLiteral("email"), AuthTextField::Kind::Email);
     m_email->setObjectName(QStringLiteral("email"));
-    m_password = new AuthTextField(QStringLiteral("Password"), QStringLiteral("lock"), AuthTextField::Kind::Password,
-                                   this);
+    m_password = form.addField(QStringLiteral("Password"), QStringLiteral("lock"), AuthTextField::Kind::Password);
     m_password->setObjectName(QStringLiteral("password"));
-    m_confirmation = new AuthTextField(QStringLiteral("Confirm Password"), QStringLiteral("lock"),
-                                       AuthTextField::Kind::Password, this);
+    m_confirmation =
+        form.addField(QStringLiteral("Confirm Password"), QStringLiteral("lock"), AuthTextField::Kind::Password);
     m_confirmation->setObjectName(QStringLiteral("confirmation"));
-    m_error = new AuthErrorBox(this);
-    for (QWidget *widget : {static_cast<QWidget *>(m_email), static_cast<QWidget *>(m_password),
-                            static_cast<QWidget *>(m_confirmation), static_cast<QWidget *>(m_error)})
-        m_page->column()->addWidget(widget);
-    connect(m_confirmation->lineEdit(), &QLineEdit::returnPressed, this, [this] { signUp(); });
+    m_error = form.addErrorBox();
 }
 
 void SignupScreen::setupActions()
 {
-    m_page->column()->addSpacing(4);
-    m_create = new KTButton(QStringLiteral("Create Account"), {}, {}, false, true, this);
-    m_page->column()->addWidget(m_create);
-    m_page->addLinkRow(QStringLiteral("Already have an account? "), QStringLiteral("Sign In"),
-                       [this] { m_page->goTo(QStringLiteral("/login")); });
-    setBusy(false);
-}
-
-void SignupScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_create->setAction(busy ? KTButton::Action() : KTButton::Action([this] { signUp(); }));
+    AuthFormBuilder form(card());
+    form.addGap(4);
+    m_create = form.addSubmit(QStringLiteral("Create Account"), [this] { signUp(); });
+    m_create->submitOnReturn(m_confirmation);
+    form.addLinkRow(QStringLiteral("Already have an account? "), QStringLiteral("Sign In"),
+                    [this] { navigate(QStringLiteral("/login")); });
 }
 
 bool SignupScreen::validateForm()
@@ -104,9 +96,9 @@ bool SignupScreen::validateForm()
 
 QCoro::Task<> SignupScreen::signUp()
 {
-    if (m_busy || !validateForm())
+    if (isBusy() || !validateForm())
         co_return;
-    setBusy(true);
+    m_create->setBusy(true);
     m_error->setText({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
@@ -118,18 +110,18 @@ QCoro::Task<> SignupScreen::signUp()
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool shown = self && m_page->isShown();
+    const bool shown = self && isVisible();
     if (!failure) {
         if (shown) {
-            setBusy(false);
+            m_create->setBusy(false);
             KtMessageBar::showMessage(this, kCreatedMessage);
-            m_page->goTo(QStringLiteral("/login"));
+            navigate(QStringLiteral("/login"));
         }
         co_return;
     }
     const QString message = ErrorHelper::message(failure);
     if (shown) {
-        setBusy(false);
+        m_create->setBusy(false);
         m_error->setText(message);
         KtMessageBar::showMessage(this, message, KtMessageBar::Tone::Error);
     }

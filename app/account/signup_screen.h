@@ -1,19 +1,19 @@
 #pragma once
 
+#include "app/account/auth_page.h"
+
 #include <QCoroTask>
 #include <QString>
-#include <QWidget>
 
 namespace kestrel {
 
 class AuthErrorBox;
-class AuthPage;
+class AuthSubmitButton;
 class AuthTextField;
-class KTButton;
 
 // Creates an owner's account ("/signup"): e-mail, password and its confirmation. After the sign-up
 // the new owner is signed in with an address still to verify.
-class SignupScreen : public QWidget {
+class SignupScreen : public AuthPage {
     Q_OBJECT
 public:
     static const QString kCreatedMessage;
@@ -21,7 +21,7 @@ public:
 
     explicit SignupScreen(QWidget *parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     QString errorText() const;
 
 private:
@@ -29,17 +29,14 @@ private:
     void setupForm();
     void setupActions();
 
-    void setBusy(bool busy);
     bool validateForm();
     QCoro::Task<> signUp();
 
-    AuthPage *m_page;
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;
     AuthTextField *m_confirmation = nullptr;
     AuthErrorBox *m_error = nullptr;
-    KTButton *m_create = nullptr;
-    bool m_busy = false;
+    AuthSubmitButton *m_create = nullptr;
 };
 
 } // namespace kestrel

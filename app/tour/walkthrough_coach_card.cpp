@@ -27,11 +27,13 @@ WalkthroughCoachCard::WalkthroughCoachCard(Actions actions, QWidget *parent)
     , m_counter(new QLabel(this))
     , m_title(new QLabel(this))
     , m_body(new QLabel(this))
-    , m_skip(new KtTextButton(QStringLiteral("Skip"), std::move(actions.skip), {}, true, this))
-    , m_back(new KTButton(QStringLiteral("Back"), std::move(actions.back), QStringLiteral("arrow_back"), true))
-    , m_next(new KTButton(QStringLiteral("Next"), std::move(actions.next), QStringLiteral("arrow_forward")))
-    , m_finish(new KtTextButton(QStringLiteral("Finish"), std::move(actions.finish), QStringLiteral("check"), false,
-                                this))
+    , m_skip(new KtTextButton(QStringLiteral("Skip"), {.action = std::move(actions.skip), .muted = true}, this))
+    , m_back(new KTButton(QStringLiteral("Back"),
+                          {.action = std::move(actions.back), .icon = QStringLiteral("arrow_back"), .outlined = true}))
+    , m_next(new KTButton(QStringLiteral("Next"),
+                          {.action = std::move(actions.next), .icon = QStringLiteral("arrow_forward")}))
+    , m_finish(new KtTextButton(QStringLiteral("Finish"),
+                                {.action = std::move(actions.finish), .icon = QStringLiteral("check")}, this))
 {
     setObjectName(QStringLiteral("walkthroughCoachCard"));
     AppTextStyles::apply(*m_counter, TextRole::Overline);

@@ -41,6 +41,11 @@ void BrandLogo::setLogo(const QByteArray &storedBytes, const QString &link)
     update();
 }
 
+bool BrandLogo::isLoading() const
+{
+    return m_reply && m_reply->isRunning();
+}
+
 void BrandLogo::load(const QString &link)
 {
     if (!m_network)

@@ -23,6 +23,8 @@ public:
     // What the square shows now: null while a link loads, when it failed, or without a logo.
     const QImage &image() const { return m_image; }
     bool coversSquare() const { return m_cover; }
+    // True while the image at the link is on its way.
+    bool isLoading() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -72,11 +72,7 @@ QCoro::Task<bool> showDeleteConfirmationDialog(QWidget *parent, QString title, Q
     DialogAnswer answer;
     auto *dialog = new DeleteConfirmationDialog(title, message, parent);
     dialog->setAnswer(&answer);
-    // Waiting before it opens, so no answer can slip past.
-    QCoro::Task<QVariant> waiting = answer.wait();
-    dialog->open();
-    const QVariant confirmed = co_await std::move(waiting);
-    co_return confirmed.toBool();
+    co_return (co_await answer.ask(dialog)).toBool();
 }
 
 } // namespace kestrel

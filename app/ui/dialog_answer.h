@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QVariant>
 
+#include <optional>
+
+class QDialog;
+
 namespace kestrel {
 
 // Carries a dialog's answer to the coroutine that waits for it. The waiter owns it, so the answer
@@ -17,6 +21,14 @@ public:
     bool isGiven() const { return m_given; }
     // Waits for the answer. Call before the dialog opens.
     QCoro::Task<QVariant> wait();
+
+    // Opens `dialog`, already set to give its answer here, without blocking the event loop and waits
+    // for the answer. A next answer set beforehand is taken instead and the dialog deleted unopened.
+    QCoro::Task<QVariant> ask(QDialog *dialog);
+
+    // The answer of the next dialog asked, given without opening it; nullopt clears it. Taken once.
+    // For tests, so a flow that asks a question runs through without anyone at the screen.
+    static void setNextAnswer(std::optional<QVariant> value);
 
 Q_SIGNALS:
     void given(QVariant value);

@@ -6,41 +6,18 @@
 #include "app/ui/dialog_answer.h"
 #include "app/ui/doc_month_picker_dialog.h"
 #include "app/ui/kt_icon_button.h"
-#include "app/ui/material_icon.h"
+#include "app/ui/kt_icon_mark.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
 namespace kestrel {
 
-namespace {
-
-// The small drop-down mark after the month's name.
-class DropMark : public QWidget {
-public:
-    explicit DropMark(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        MaterialIcon::paint(painter, QRectF(rect()), QStringLiteral("arrow_drop_down"), AppColors::slate());
-    }
-};
-
-} // namespace
-
-DocMonthBar::DocMonthBar(const QDate &month, std::function<void(QDate)> onMonthChanged, bool calendarVisible,
-                         std::function<void()> onToggleCalendar, int count, QWidget *parent)
+DocMonthBar::DocMonthBar(const DocMonthBarState &state, std::function<void(QDate)> onMonthChanged,
+                         std::function<void()> onToggleCalendar, QWidget *parent)
     : QWidget(parent)
     , m_onMonthChanged(std::move(onMonthChanged))
     , m_onToggleCalendar(std::move(onToggleCalendar))
@@ -75,7 +52,7 @@ DocMonthBar::DocMonthBar(const QDate &month, std::function<void(QDate)> onMonthC
     m_count->setMinimumWidth(18);
     m_count->setAlignment(Qt::AlignCenter);
     centre->addWidget(m_label);
-    centre->addWidget(new DropMark(m_centre));
+    centre->addWidget(new KtIconMark(QStringLiteral("arrow_drop_down"), &AppColors::slate, 20, m_centre));
     centre->addSpacing(4);
     centre->addWidget(m_count);
     centre->addStretch();
@@ -99,17 +76,17 @@ DocMonthBar::DocMonthBar(const QDate &month, std::function<void(QDate)> onMonthC
             toggle();
     });
     connect(m_centre, &QPushButton::clicked, this, [this] { static_cast<void>(showPicker()); });
-    setState(month, calendarVisible, count);
+    setState(state);
 }
 
-void DocMonthBar::setState(const QDate &month, bool calendarVisible, int count)
+void DocMonthBar::setState(const DocMonthBarState &state)
 {
-    m_month = QDate(month.year(), month.month(), 1);
+    m_month = QDate(state.month.year(), state.month.month(), 1);
     m_label->setText(monthLabel(m_month));
-    m_count->setText(QString::number(count));
-    m_count->setVisible(count > 0);
-    m_calendar->setIconName(calendarVisible ? QStringLiteral("event") : QStringLiteral("calendar_today"));
-    m_calendar->usePrimary(calendarVisible);
+    m_count->setText(QString::number(state.count));
+    m_count->setVisible(state.count > 0);
+    m_calendar->setIconName(state.calendarVisible ? QStringLiteral("event") : QStringLiteral("calendar_today"));
+    m_calendar->usePrimary(state.calendarVisible);
 }
 
 QString DocMonthBar::monthLabel(const QDate &month)
@@ -138,9 +115,7 @@ QCoro::Task<> DocMonthBar::showPicker()
     DialogAnswer answer;
     auto *dialog = new DocMonthPickerDialog(m_month, Clock::now().date(), window());
     dialog->setAnswer(&answer);
-    QCoro::Task<QVariant> waiting = answer.wait();
-    dialog->open();
-    const QDate chosen = (co_await std::move(waiting)).toDate();
+    const QDate chosen = (co_await answer.ask(dialog)).toDate();
     if (!self || !chosen.isValid())
         co_return;
     if (const auto report = m_onMonthChanged)

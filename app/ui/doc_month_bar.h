@@ -13,17 +13,24 @@ namespace kestrel {
 
 class KtIconButton;
 
+// What the month bar shows; the list owns it.
+struct DocMonthBarState {
+    QDate month;
+    bool calendarVisible = false;
+    int count = 0; // the month's documents; 0: no pill
+};
+
 // The month row of a document list: previous month, the month's name with its document count (a tap
 // opens the month picker), next month and the calendar toggle. It keeps no state: the list passes
 // the shown month, the calendar flag and the count, and changes them in the callbacks.
 class DocMonthBar : public QWidget {
     Q_OBJECT
 public:
-    DocMonthBar(const QDate &month, std::function<void(QDate)> onMonthChanged, bool calendarVisible,
-                std::function<void()> onToggleCalendar, int count, QWidget *parent = nullptr);
+    DocMonthBar(const DocMonthBarState &state, std::function<void(QDate)> onMonthChanged,
+                std::function<void()> onToggleCalendar, QWidget *parent = nullptr);
 
     // Rebuilds the row for the list's new month, flag and count.
-    void setState(const QDate &month, bool calendarVisible, int count);
+    void setState(const DocMonthBarState &state);
 
     // "March 2025": the month name and year in English.
     static QString monthLabel(const QDate &month);

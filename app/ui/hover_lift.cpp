@@ -1,5 +1,7 @@
 #include "app/ui/hover_lift.h"
 
+#include "app/ui/ui_timing.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -9,7 +11,6 @@ HoverLift::HoverLift(QWidget *owner)
     : QObject(owner)
     , m_animation(new QVariantAnimation(this))
 {
-    m_animation->setDuration(kDurationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
@@ -25,6 +26,7 @@ void HoverLift::setHovered(bool hovered)
     m_animation->stop();
     m_animation->setStartValue(m_progress);
     m_animation->setEndValue(hovered ? 1.0 : 0.0);
+    m_animation->setDuration(UiTiming::scaled(kDurationMs));
     m_animation->start();
 }
 

@@ -5,7 +5,8 @@
 class QVariantAnimation;
 class QWidget;
 
-// How far a hoverable card has risen, 0 (resting) to 1 (fully lifted), animated over 220 ms.
+// How far a hoverable card has risen, 0 (resting) to 1 (fully lifted), animated over 220 ms (scaled
+// by UiTiming).
 // The owner repaints and relays out on each step through `stepped`.
 namespace kestrel {
 

@@ -13,22 +13,21 @@ constexpr int kIconSide = 18;
 
 } // namespace
 
-KTButton::KTButton(const QString &label, Action action, const QString &icon, bool outlined, bool fullWidth,
-                   QWidget *parent)
+KTButton::KTButton(const QString &label, KTButtonOptions options, QWidget *parent)
     : QPushButton(parent)
-    , m_icon(icon)
-    , m_outlined(outlined)
+    , m_icon(options.icon)
+    , m_outlined(options.outlined)
 {
     setLabel(label);
-    setProperty("ktVariant", outlined ? QStringLiteral("outlined") : QStringLiteral("filled"));
-    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setProperty("ktVariant", m_outlined ? QStringLiteral("outlined") : QStringLiteral("filled"));
+    setSizePolicy(options.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     setIconSize(QSize(kIconSide, kIconSide));
     connect(this, &QPushButton::clicked, this, [this] {
         // Copied first: the action may replace itself (or delete the button).
         if (const Action action = m_action)
             action();
     });
-    setAction(std::move(action));
+    setAction(std::move(options.action));
 }
 
 void KTButton::setLabel(const QString &label)

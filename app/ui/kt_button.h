@@ -7,6 +7,13 @@
 
 namespace kestrel {
 
+struct KTButtonOptions {
+    std::function<void()> action; // none: disabled until one is set
+    QString icon;                 // Material name before the label
+    bool outlined = false;        // outlined rather than filled
+    bool fullWidth = false;       // stretches across its row
+};
+
 // The shared button: filled (primary box, white label) or outlined, with an optional Material icon
 // before the label. Without an action it is disabled: the filled box turns borderSubtle with a
 // muted label. Callers show progress by changing the label and withholding the action.
@@ -15,8 +22,7 @@ class KTButton : public QPushButton {
 public:
     using Action = std::function<void()>;
 
-    KTButton(const QString &label, Action action = {}, const QString &icon = {}, bool outlined = false,
-             bool fullWidth = false, QWidget *parent = nullptr);
+    explicit KTButton(const QString &label, KTButtonOptions options = {}, QWidget *parent = nullptr);
 
     // The label as given; an "&" shows as itself, not as a shortcut mark.
     void setLabel(const QString &label);

@@ -9,25 +9,24 @@
 
 namespace kestrel {
 
-KtEmptyState::KtEmptyState(const QString &icon, const QString &title, const QString &subtitle,
-                           const QString &actionLabel, std::function<void()> action, QWidget *parent)
+KtEmptyState::KtEmptyState(KtEmptyStateContent content, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 40, 32, 40);
     layout->setSpacing(0);
     layout->addStretch();
-    layout->addWidget(new KtIconTile(icon, std::nullopt, 72, true, this), 0, Qt::AlignHCenter);
+    layout->addWidget(new KtIconTile(content.icon, {.side = 72, .circle = true}, this), 0, Qt::AlignHCenter);
     layout->addSpacing(20);
 
-    auto *titleLabel = new QLabel(title, this);
+    auto *titleLabel = new QLabel(content.title, this);
     titleLabel->setObjectName(QStringLiteral("ktEmptyStateTitle"));
     AppTextStyles::apply(*titleLabel, TextRole::SectionTitle);
     titleLabel->setAlignment(Qt::AlignHCenter);
     layout->addWidget(titleLabel);
     layout->addSpacing(6);
 
-    auto *subtitleLabel = new QLabel(subtitle, this);
+    auto *subtitleLabel = new QLabel(content.subtitle, this);
     subtitleLabel->setObjectName(QStringLiteral("ktEmptyStateSubtitle"));
     AppTextStyles::apply(*subtitleLabel, TextRole::SecondaryBody);
     subtitleLabel->setAlignment(Qt::AlignHCenter);
@@ -35,9 +34,10 @@ KtEmptyState::KtEmptyState(const QString &icon, const QString &title, const QStr
     // Full width with centred lines: an aligned word-wrapped label would be cut to one line.
     layout->addWidget(subtitleLabel);
 
-    if (!actionLabel.isEmpty() && action) {
+    if (!content.actionLabel.isEmpty() && content.action) {
         layout->addSpacing(24);
-        auto *button = new KTButton(actionLabel, std::move(action), QStringLiteral("add"), false, false, this);
+        auto *button = new KTButton(content.actionLabel,
+                                    {.action = std::move(content.action), .icon = QStringLiteral("add")}, this);
         button->setObjectName(QStringLiteral("ktEmptyStateAction"));
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }

@@ -7,13 +7,13 @@
 
 namespace kestrel {
 
-KtIconTile::KtIconTile(const QString &icon, std::optional<QColor> fill, int side, bool circle, QWidget *parent)
+KtIconTile::KtIconTile(const QString &icon, KtIconTileOptions options, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
-    , m_fill(std::move(fill))
-    , m_circle(circle)
+    , m_fill(std::move(options.fill))
+    , m_circle(options.circle)
 {
-    setFixedSize(side, side);
+    setFixedSize(options.side, options.side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -2,14 +2,14 @@
 
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/kt_icon_mark.h"
 #include "app/ui/kt_icon_tile.h"
-#include "app/ui/material_icon.h"
+#include "app/ui/ui_timing.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,24 +26,6 @@ KTCardOptions cardOptions(const KtListCardOptions &options)
     card.radius = 12;
     return card;
 }
-
-// The chevron at the end of every row, muted.
-class Chevron : public QWidget {
-public:
-    explicit Chevron(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        MaterialIcon::paint(painter, QRectF(rect()), QStringLiteral("chevron_right"), AppColors::muted());
-    }
-};
 
 } // namespace
 
@@ -63,7 +45,7 @@ KtListCard::KtListCard(const QString &title, const QString &subtitle, KtListCard
     if (options.leading)
         row->addWidget(options.leading);
     if (!options.icon.isEmpty())
-        row->addWidget(new KtIconTile(options.icon, options.accent, 40, false, this));
+        row->addWidget(new KtIconTile(options.icon, {.fill = options.accent, .side = 40}, this));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -88,10 +70,9 @@ KtListCard::KtListCard(const QString &title, const QString &subtitle, KtListCard
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(trailing);
     }
-    row->addWidget(new Chevron(this));
+    row->addWidget(new KtIconMark(QStringLiteral("chevron_right"), &AppColors::muted, 20, this));
 
     m_pressTimer->setSingleShot(true);
-    m_pressTimer->setInterval(kLongPressMs);
     connect(m_pressTimer, &QTimer::timeout, this, &KtListCard::longPress);
     elide();
 }
@@ -107,7 +88,7 @@ void KtListCard::mousePressEvent(QMouseEvent *event)
 {
     m_longPressed = false;
     if (event->button() == Qt::LeftButton && m_onLongPress) {
-        m_pressTimer->start();
+        m_pressTimer->start(UiTiming::scaled(kLongPressMs));
         event->accept();
         return;
     }

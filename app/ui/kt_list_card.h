@@ -30,6 +30,7 @@ class KtListCard : public KTCard {
 public:
     KtListCard(const QString &title, const QString &subtitle, KtListCardOptions options = {}, QWidget *parent = nullptr);
 
+    // How long a press is held to count as a long press, scaled by UiTiming.
     static constexpr int kLongPressMs = 500;
 
 protected:

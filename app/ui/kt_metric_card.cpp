@@ -29,7 +29,7 @@ KtMetricCard::KtMetricCard(const QString &label, const QString &value, const QSt
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
     body()->addLayout(row);
-    row->addWidget(new KtIconTile(icon, colour, 44, false, this), 0, Qt::AlignVCenter);
+    row->addWidget(new KtIconTile(icon, {.fill = colour, .side = 44}, this), 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -31,7 +31,7 @@ KTQuickAction::KTQuickAction(const QString &label, const QString &icon, std::fun
 {
     setLiftDistance(4);
     body()->setSpacing(10);
-    body()->addWidget(new KtIconTile(icon, colour, 44, false, this), 0, Qt::AlignHCenter);
+    body()->addWidget(new KtIconTile(icon, {.fill = colour, .side = 44}, this), 0, Qt::AlignHCenter);
     auto *labelLabel = new QLabel(label, this);
     labelLabel->setObjectName(QStringLiteral("ktQuickActionLabel"));
     labelLabel->setFont(AppTextStyles::inter(13, 600));

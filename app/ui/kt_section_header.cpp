@@ -33,8 +33,7 @@ protected:
 
 } // namespace
 
-KtSectionHeader::KtSectionHeader(const QString &title, const QString &actionLabel, std::function<void()> action,
-                                 QWidget *parent)
+KtSectionHeader::KtSectionHeader(const QString &title, KtSectionHeaderOptions options, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -46,13 +45,13 @@ KtSectionHeader::KtSectionHeader(const QString &title, const QString &actionLabe
     AppTextStyles::apply(*titleLabel, TextRole::Overline);
     row->addWidget(titleLabel);
     row->addStretch();
-    if (!actionLabel.isEmpty()) {
-        auto *button = new QPushButton(actionLabel, this);
+    if (!options.actionLabel.isEmpty()) {
+        auto *button = new QPushButton(options.actionLabel, this);
         button->setObjectName(QStringLiteral("ktSectionAction"));
         button->setProperty("ktVariant", QStringLiteral("link"));
-        button->setCursor(action ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (action)
-            connect(button, &QPushButton::clicked, this, [action] { action(); });
+        button->setCursor(options.action ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (options.action)
+            connect(button, &QPushButton::clicked, this, [action = std::move(options.action)] { action(); });
         row->addWidget(button);
     }
 }

@@ -15,16 +15,16 @@ constexpr int kIconSide = 18;
 
 } // namespace
 
-KtTextButton::KtTextButton(const QString &label, Action action, const QString &icon, bool muted, QWidget *parent)
+KtTextButton::KtTextButton(const QString &label, KtTextButtonOptions options, QWidget *parent)
     : QPushButton(label, parent)
-    , m_action(std::move(action))
+    , m_action(std::move(options.action))
     , m_label(label)
-    , m_icon(icon)
-    , m_muted(muted)
+    , m_icon(options.icon)
+    , m_muted(options.muted)
     , m_spin(new QTimer(this))
 {
     setProperty("ktVariant", QStringLiteral("text"));
-    if (muted)
+    if (m_muted)
         setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::muted().name()));
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(kIconSide, kIconSide));

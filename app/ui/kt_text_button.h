@@ -9,6 +9,12 @@ class QTimer;
 
 namespace kestrel {
 
+struct KtTextButtonOptions {
+    std::function<void()> action;
+    QString icon;       // Material name before the label
+    bool muted = false; // a grey label, for the least important action of a page
+};
+
 // A borderless text button with an optional Material icon before its label. While busy it shows a
 // small turning ring in place of the icon, reads the busy label and ignores presses.
 class KtTextButton : public QPushButton {
@@ -16,9 +22,7 @@ class KtTextButton : public QPushButton {
 public:
     using Action = std::function<void()>;
 
-    // `muted`: a grey label, for the least important action of a page.
-    KtTextButton(const QString &label, Action action, const QString &icon = {}, bool muted = false,
-                 QWidget *parent = nullptr);
+    KtTextButton(const QString &label, KtTextButtonOptions options, QWidget *parent = nullptr);
 
     void setBusy(bool busy, const QString &busyLabel = {});
     bool isBusy() const { return m_busy; }

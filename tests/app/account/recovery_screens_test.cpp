@@ -191,7 +191,8 @@ TEST_F(RecoveryScreensTest, VerificationScreenResendsChecksAndMovesOnOnceVerifie
     runTask(AuthService::signUp(email, kPassword));
     auto *screen = open<EmailVerifiedScreen>(QStringLiteral("/email-verified"));
     ASSERT_NE(screen, nullptr);
-    QTest::qWait(EmailVerifiedScreen::kEntranceMs + 100);
+    // The entrance ends by dropping its fade, so the picture shows the screen fully drawn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->columnWidget()->graphicsEffect() == nullptr; }, 5000));
     saveArtifact(QStringLiteral("recovery_email_verified.png"));
 
     // Not yet verified: one check for two quick presses, and the message bar.

@@ -82,7 +82,8 @@ TEST_F(BrandLockupTest, StoredLogoWinsAndNoLogoKeepsTheNamesPlace)
     // An unreadable stored logo counts as none; an unreachable link leaves the blank square.
     saveLogo("not base64 at all!", "http://127.0.0.1:9/logo.png");
     EXPECT_TRUE(logo->image().isNull());
-    QTest::qWait(200);
+    EXPECT_TRUE(logo->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([logo] { return !logo->isLoading(); }));
     EXPECT_TRUE(logo->image().isNull());
     EXPECT_EQ(lockup()->nameLabel()->x(), 32 + CompanyBrandLockup::kGap);
 }

@@ -69,7 +69,7 @@ QWidget *gallery()
     titles->addWidget(text("Everything you have billed, by month.", TextRole::SecondaryBody));
     titleRow->addLayout(titles, 1);
     titleRow->addWidget(new KtRefreshAction([]() -> QCoro::Task<> { co_return; }));
-    titleRow->addWidget(new KTButton("New Invoice", [] {}, "add"));
+    titleRow->addWidget(new KTButton("New Invoice", {.action = [] {}, .icon = "add"}));
     left->addLayout(titleRow);
     left->addSpacing(6);
 
@@ -80,8 +80,9 @@ QWidget *gallery()
     metrics->addWidget(new KtMetricCard("Overdue", "R6,300.00", "error_outline", AppColors::danger()));
     left->addLayout(metrics);
 
-    left->addWidget(new KtSectionHeader("RECENT INVOICES", "View all", [] {}));
-    left->addWidget(new DocMonthBar(QDate(2025, 3, 1), [](QDate) {}, true, [] {}, 12));
+    left->addWidget(new KtSectionHeader("RECENT INVOICES", {.actionLabel = "View all", .action = [] {}}));
+    left->addWidget(
+        new DocMonthBar({.month = QDate(2025, 3, 1), .calendarVisible = true, .count = 12}, [](QDate) {}, [] {}));
     const struct {
         const char *number;
         const char *client;
@@ -154,9 +155,9 @@ QWidget *gallery()
     form->addWidget(field);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    buttons->addWidget(new KTButton("Cancel", [] {}, {}, true));
-    buttons->addWidget(new KTButton("Saving…", {}, "save"));
-    buttons->addWidget(new KTButton("Save & Send", [] {}, "send", false, true));
+    buttons->addWidget(new KTButton("Cancel", {.action = [] {}, .outlined = true}));
+    buttons->addWidget(new KTButton("Saving…", {.icon = "save"}));
+    buttons->addWidget(new KTButton("Save & Send", {.action = [] {}, .icon = "send", .fullWidth = true}));
     form->addLayout(buttons);
     right->addWidget(new KTCard(formBody, accented(AppColors::primary())));
     right->addStretch();
@@ -175,8 +176,11 @@ TEST(ControlGallery, PicturesOfTheControlsInSeveralPresets)
         page->show();
         test::saveArtifact(*page, QStringLiteral("control_gallery_%1.png").arg(id));
 
-        KtEmptyState empty("receipt_long", "No invoices yet",
-                           "Invoices you create appear here, grouped by month.", "New Invoice", [] {});
+        KtEmptyState empty({.icon = "receipt_long",
+                            .title = "No invoices yet",
+                            .subtitle = "Invoices you create appear here, grouped by month.",
+                            .actionLabel = "New Invoice",
+                            .action = [] {}});
         empty.setAutoFillBackground(true);
         empty.resize(560, 380);
         empty.show();

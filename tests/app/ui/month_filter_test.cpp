@@ -1,7 +1,9 @@
 // The month filter of the document lists: stepping across years, the count pill, the calendar
-// toggle, the month picker (driven on a timer) and the calendar grid with its dots and day taps.
+// toggle, the month picker (answered while its question waits, or by a set next answer) and the
+// calendar grid with its dots and day taps.
 #include "app/core/clock.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/dialog_answer.h"
 #include "app/ui/doc_mini_calendar.h"
 #include "app/ui/doc_month_bar.h"
 #include "app/ui/doc_month_picker_dialog.h"
@@ -9,11 +11,9 @@
 #include "tests/app/ui/theme_support.h"
 #include "tests/support/run_task.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,11 @@ protected:
         AppTheme::apply(ThemePreset::all().first());
         setToday(QDate(2024, 7, 15));
     }
-    ~MonthFilter() override { Clock::reset(); }
+    ~MonthFilter() override
+    {
+        Clock::reset();
+        DialogAnswer::setNextAnswer(std::nullopt);
+    }
 
     static void setToday(const QDate &day)
     {
@@ -38,18 +42,14 @@ protected:
     }
 };
 
-// Acts on the open month picker shortly after it opens.
-void onPickerSoon(std::function<void(DocMonthPickerDialog &)> act)
+// Opens the picker from the bar, acts on it the way a user would, and waits for the question to end.
+void pick(DocMonthBar &bar, const std::function<void(DocMonthPickerDialog &)> &act)
 {
-    QTimer::singleShot(30, [act = std::move(act)] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *picker = qobject_cast<DocMonthPickerDialog *>(widget); picker && picker->isVisible()) {
-                act(*picker);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no month picker was open";
-    });
+    QCoro::Task<> picking = bar.showPicker();
+    auto *picker = test::shownDialog<DocMonthPickerDialog>();
+    ASSERT_NE(picker, nullptr) << "no month picker was open";
+    act(*picker);
+    runTask(std::move(picking), 5s);
 }
 
 void click(QWidget &parent, const QString &name)
@@ -71,7 +71,7 @@ TEST_F(MonthFilter, StepsCarryAcrossTheYear)
     for (const Row &row : {Row{{2025, 1, 1}, {2024, 12, 1}, {2025, 2, 1}}, Row{{2024, 12, 1}, {2024, 11, 1}, {2025, 1, 1}},
                            Row{{2024, 3, 31}, {2024, 2, 1}, {2024, 4, 1}}}) {
         QList<QDate> reported;
-        DocMonthBar bar(row.shown, [&reported](QDate month) { reported << month; }, false, [] {}, 0);
+        DocMonthBar bar({.month = row.shown}, [&reported](QDate month) { reported << month; }, [] {});
         bar.show();
         QTest::mouseClick(bar.previousButton(), Qt::LeftButton);
         QTest::mouseClick(bar.nextButton(), Qt::LeftButton);
@@ -83,12 +83,12 @@ TEST_F(MonthFilter, StepsCarryAcrossTheYear)
 TEST_F(MonthFilter, CountPillAndCalendarToggle)
 {
     int toggles = 0;
-    DocMonthBar bar(QDate(2025, 3, 1), [](QDate) {}, false, [&toggles] { ++toggles; }, 0);
+    DocMonthBar bar({.month = QDate(2025, 3, 1)}, [](QDate) {}, [&toggles] { ++toggles; });
     bar.show();
     EXPECT_FALSE(bar.countPill()->isVisible());
     EXPECT_EQ(bar.calendarButton()->iconName(), "calendar_today");
 
-    bar.setState(QDate(2025, 3, 1), true, 7);
+    bar.setState({.month = QDate(2025, 3, 1), .calendarVisible = true, .count = 7});
     EXPECT_TRUE(bar.countPill()->isVisible());
     EXPECT_EQ(bar.countPill()->text(), "7");
     EXPECT_EQ(bar.calendarButton()->iconName(), "event");
@@ -102,42 +102,49 @@ TEST_F(MonthFilter, PickerOffersTheClocksYearsAndReportsOnlyAChosenMonth)
     QList<QDate> reported;
     QWidget screen;
     screen.resize(640, 200);
-    auto *bar = new DocMonthBar(QDate(2030, 3, 1), [&reported](QDate month) { reported << month; }, false, [] {}, 3,
-                                &screen);
+    auto *bar = new DocMonthBar({.month = QDate(2030, 3, 1), .count = 3},
+                                [&reported](QDate month) { reported << month; }, [] {}, &screen);
     bar->resize(600, 48);
     screen.show();
 
-    // Offered years come from the clock; none is selected; March is highlighted; June is taken.
-    onPickerSoon([](DocMonthPickerDialog &picker) {
-        EXPECT_EQ(picker.offeredYears(), (QList<int>{2023, 2024, 2025}));
-        for (int year : picker.offeredYears())
-            EXPECT_FALSE(picker.findChild<QPushButton *>(QStringLiteral("yearChip%1").arg(year))->property("selected").toBool());
-        EXPECT_TRUE(picker.findChild<QPushButton *>("monthTile3")->property("selected").toBool());
-        test::saveArtifact(picker, "doc_month_picker.png");
-        click(picker, "monthTile6");
-    });
+    // The centre opens it. Offered years come from the clock; none is selected; March is
+    // highlighted; June is taken.
     QTest::mouseClick(bar->centreButton(), Qt::LeftButton);
-    QTest::qWait(100);
+    auto *picker = test::shownDialog<DocMonthPickerDialog>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->offeredYears(), (QList<int>{2023, 2024, 2025}));
+    for (int year : picker->offeredYears())
+        EXPECT_FALSE(picker->findChild<QPushButton *>(QStringLiteral("yearChip%1").arg(year))->property("selected").toBool());
+    EXPECT_TRUE(picker->findChild<QPushButton *>("monthTile3")->property("selected").toBool());
+    test::saveArtifact(*picker, "doc_month_picker.png");
+    click(*picker, "monthTile6");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }));
     EXPECT_EQ(reported, (QList<QDate>{QDate(2030, 6, 1)}));
 
     // A year chip changes only the picked year; the tile then chooses in that year.
     reported.clear();
-    onPickerSoon([](DocMonthPickerDialog &picker) {
+    pick(*bar, [](DocMonthPickerDialog &picker) {
         click(picker, "yearChip2025");
         EXPECT_TRUE(picker.isVisible());
         EXPECT_TRUE(picker.findChild<QPushButton *>("yearChip2025")->property("selected").toBool());
         click(picker, "monthTile1");
     });
-    runTask(bar->showPicker(), 5s);
     EXPECT_EQ(reported, (QList<QDate>{QDate(2025, 1, 1)}));
 
     // Cancel and Esc choose nothing.
     reported.clear();
-    onPickerSoon([](DocMonthPickerDialog &picker) { click(picker, "monthPickerCancel"); });
-    runTask(bar->showPicker(), 5s);
-    onPickerSoon([](DocMonthPickerDialog &picker) { QTest::keyClick(&picker, Qt::Key_Escape); });
-    runTask(bar->showPicker(), 5s);
+    pick(*bar, [](DocMonthPickerDialog &picker) { click(picker, "monthPickerCancel"); });
+    pick(*bar, [](DocMonthPickerDialog &picker) { QTest::keyClick(&picker, Qt::Key_Escape); });
     EXPECT_TRUE(reported.isEmpty());
+
+    // A set next answer stands in for the picker: reported as chosen, or nothing for no month.
+    DialogAnswer::setNextAnswer(QDate(2031, 2, 1));
+    QTest::mouseClick(bar->centreButton(), Qt::LeftButton);
+    EXPECT_EQ(test::shownDialog<DocMonthPickerDialog>(), nullptr) << "never opened";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }));
+    DialogAnswer::setNextAnswer(QDate());
+    runTask(bar->showPicker(), 5s);
+    EXPECT_EQ(reported, (QList<QDate>{QDate(2031, 2, 1)}));
 }
 
 TEST_F(MonthFilter, CalendarGridBeginsOnMonday)

@@ -1,9 +1,11 @@
-// The shared controls: the status table, the threshold bar, the delete confirmation (driven on a
-// timer, so nothing blocks), buttons without an action, list rows, hover lift and the refresh action.
+// The shared controls: the status table, the threshold bar, the delete confirmation and the answer a
+// test sets in its place, buttons without an action, list rows, hover lift and the refresh action.
+// Animations and press-and-hold run at UiTiming scale 0, so the tests wait for states, not times.
 #include "app/core/app_exception.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/delete_confirmation_dialog.h"
+#include "app/ui/dialog_answer.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_card.h"
 #include "app/ui/kt_empty_state.h"
@@ -11,16 +13,15 @@
 #include "app/ui/kt_refresh_action.h"
 #include "app/ui/kt_status_badge.h"
 #include "app/ui/threshold_bar.h"
+#include "app/ui/ui_timing.h"
 #include "tests/app/ui/theme_support.h"
 #include "tests/support/run_task.h"
 
-#include <QApplication>
 #include <QCoroTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,17 @@ QRgb rgb(const QColor &colour)
 
 class SharedControls : public ::testing::Test {
 protected:
-    SharedControls() { AppTheme::apply(ThemePreset::all().first()); }
-    ~SharedControls() override { AppTheme::apply(ThemePreset::all().first()); }
+    SharedControls()
+    {
+        AppTheme::apply(ThemePreset::all().first());
+        UiTiming::setScale(0);
+    }
+    ~SharedControls() override
+    {
+        AppTheme::apply(ThemePreset::all().first());
+        UiTiming::setScale(1);
+        DialogAnswer::setNextAnswer(std::nullopt);
+    }
 };
 
 } // namespace
@@ -113,20 +123,6 @@ TEST_F(SharedControls, ThresholdBarTurnsRedOnlyAboveEightyPercent)
 
 namespace {
 
-// Answers the open delete dialog shortly after it opens, the way a user would.
-void answerDialogSoon(std::function<void(DeleteConfirmationDialog &)> answer)
-{
-    QTimer::singleShot(30, [answer = std::move(answer)] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<DeleteConfirmationDialog *>(widget); dialog && dialog->isVisible()) {
-                answer(*dialog);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no delete dialog was open";
-    });
-}
-
 void click(DeleteConfirmationDialog &dialog, const char *name)
 {
     auto *button = dialog.findChild<QPushButton *>(name);
@@ -155,22 +151,47 @@ TEST_F(SharedControls, DeleteConfirmationAnswersTrueOnlyForDelete)
         {"closed", [](DeleteConfirmationDialog &dialog) { dialog.close(); }},
     };
     for (const auto &[name, answer] : cases) {
-        answerDialogSoon(answer);
-        const bool confirmed = runTask(showDeleteConfirmationDialog(&screen, title, message), 5s);
-        EXPECT_EQ(confirmed, std::string(name) == "Delete") << name;
+        // The dialog is open once the question waits, so the test answers it the way a user would.
+        QCoro::Task<bool> asking = showDeleteConfirmationDialog(&screen, title, message);
+        auto *dialog = test::shownDialog<DeleteConfirmationDialog>();
+        ASSERT_NE(dialog, nullptr) << name;
+        answer(*dialog);
+        EXPECT_EQ(runTask(std::move(asking), 5s), std::string(name) == "Delete") << name;
     }
 
     // The screen going away while the question is open answers no.
     auto *doomed = new QWidget;
     doomed->show();
-    QTimer::singleShot(30, doomed, [doomed] { delete doomed; });
-    EXPECT_FALSE(runTask(showDeleteConfirmationDialog(doomed, title, message), 5s));
+    QCoro::Task<bool> asking = showDeleteConfirmationDialog(doomed, title, message);
+    ASSERT_NE(test::shownDialog<DeleteConfirmationDialog>(), nullptr);
+    delete doomed;
+    EXPECT_FALSE(runTask(std::move(asking), 5s));
+}
+
+TEST_F(SharedControls, ASetNextAnswerStandsInForOneQuestionWithoutOpeningIt)
+{
+    QWidget screen;
+    screen.show();
+    for (const bool next : {true, false}) {
+        DialogAnswer::setNextAnswer(next);
+        EXPECT_EQ(runTask(showDeleteConfirmationDialog(&screen, "Delete Quote", "Delete it?"), 5s), next);
+        EXPECT_TRUE(screen.findChildren<DeleteConfirmationDialog *>().isEmpty()) << "never opened";
+    }
+
+    // Taken once: the next question opens the dialog again.
+    DialogAnswer::setNextAnswer(true);
+    runTask(showDeleteConfirmationDialog(&screen, "Delete Quote", "Delete it?"), 5s);
+    QCoro::Task<bool> asking = showDeleteConfirmationDialog(&screen, "Delete Quote", "Delete it?");
+    auto *dialog = test::shownDialog<DeleteConfirmationDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_FALSE(runTask(std::move(asking), 5s));
 }
 
 TEST_F(SharedControls, AButtonWithoutAnActionIsInert)
 {
     int presses = 0;
-    KTButton button("Save", {}, "save");
+    KTButton button("Save", {.icon = "save"});
     button.resize(160, 44);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -203,7 +224,7 @@ TEST_F(SharedControls, ListCardShowsTheTrailingControlOverTheTextAndReportsTapAn
     QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(100, 40));
     EXPECT_EQ(taps, 1);
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(100, 40));
-    QTest::qWait(KtListCard::kLongPressMs + 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return longPresses == 1; }));
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(100, 40));
     EXPECT_EQ(longPresses, 1);
     EXPECT_EQ(taps, 1) << "a long press is not also a tap";
@@ -228,24 +249,23 @@ TEST_F(SharedControls, OnlyACardWithATapActionLiftsOnHover)
         QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
         QCoreApplication::sendEvent(card, &enter);
     }
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tappable.liftOffset() == 3.0; }));
     EXPECT_EQ(still.liftOffset(), 0);
     EXPECT_EQ(still.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_DOUBLE_EQ(tappable.liftOffset(), 3.0);
     EXPECT_EQ(tappable.cursor().shape(), Qt::PointingHandCursor);
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&tappable, &leave);
-    QTest::qWait(300);
-    EXPECT_EQ(tappable.liftOffset(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tappable.liftOffset() == 0; }));
 }
 
 TEST_F(SharedControls, EmptyStateShowsItsButtonOnlyWithLabelAndAction)
 {
     int added = 0;
-    KtEmptyState both("receipt_long", "No quotes yet", "Create your first quote.", "New Quote", [&added] { ++added; });
-    KtEmptyState labelOnly("receipt_long", "No quotes yet", "Create your first quote.", "New Quote");
-    KtEmptyState actionOnly("receipt_long", "No quotes yet", "Create your first quote.", {}, [] {});
+    KtEmptyState both(
+        {.icon = "receipt_long", .title = "No quotes yet", .actionLabel = "New Quote", .action = [&added] { ++added; }});
+    KtEmptyState labelOnly({.icon = "receipt_long", .title = "No quotes yet", .actionLabel = "New Quote"});
+    KtEmptyState actionOnly({.icon = "receipt_long", .title = "No quotes yet", .action = [] {}});
     auto *button = both.findChild<QPushButton *>("ktEmptyStateAction");
     ASSERT_NE(button, nullptr);
     both.show();
@@ -269,9 +289,8 @@ TEST_F(SharedControls, RefreshRunsOnceAtATimeAndClearsBusyOnFailure)
     QTest::mouseClick(&action, Qt::LeftButton);
     EXPECT_TRUE(action.isBusy());
     QTest::mouseClick(&action, Qt::LeftButton);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !action.isBusy(); }));
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(action.isBusy());
 
     fail = true;
     EXPECT_THROW(runTask(action.refresh(), 5s), AppException);

@@ -59,7 +59,7 @@ TEST_F(ThemeRestyle, APresetChangeRestylesOpenControlsAtOnce)
 
     QWidget screen;
     auto *layout = new QHBoxLayout(&screen);
-    auto *button = new KTButton("Save", [] {});
+    auto *button = new KTButton("Save", {.action = [] {}});
     auto *badge = KtStatusBadge::fromStatus("invoiced");
     auto *caption = new QLabel("Caption");
     AppTextStyles::apply(*caption, TextRole::Caption);

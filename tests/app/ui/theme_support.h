@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QWidget>
@@ -18,6 +18,17 @@ inline void saveArtifact(QWidget &widget, const QString &name)
 {
     QCoreApplication::processEvents();
     widget.grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(name));
+}
+
+// The shown dialog of that type, or null.
+template <typename Dialog>
+Dialog *shownDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<Dialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 } // namespace kestrel::test
