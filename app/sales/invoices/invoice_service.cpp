@@ -13,6 +13,7 @@
 #include "app/sales/document_saver.h"
 #include "app/sales/invoice_payment_state.h"
 #include "app/sales/legacy_schema_errors.h"
+#include "app/sales/sales_document_reads.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 const QString kTable = QStringLiteral("invoices");
 const QString kItemsTable = QStringLiteral("invoice_items");
+const SalesDocumentTables kTables{kTable, kItemsTable, QStringLiteral("invoice_id")};
 const QString kNumberColumn = QStringLiteral("invoice_number");
 const QString kStatus = QStringLiteral("status");
 
@@ -43,28 +45,17 @@ QString exactNumber(double value)
 
 QCoro::Task<QList<InvoiceSummary>> InvoiceService::getAll()
 {
-    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
-        query.order(QStringLiteral("created_at"), false);
-    };
-    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
-    co_return JsonRows::records<InvoiceSummary>(rows);
+    return SalesDocumentReads::newestFirst<InvoiceSummary>(kTables);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceService::getById(QString invoiceId)
 {
-    const std::optional<QJsonObject> row = co_await CompanyTable::rowById(kTable, invoiceId);
-    if (!row)
-        co_return std::nullopt;
-    Invoice invoice = Invoice::fromRow(*row);
-    invoice.items = co_await getItems(invoiceId);
-    co_return invoice;
+    return SalesDocumentReads::withItems<Invoice>(kTables, std::move(invoiceId));
 }
 
 QCoro::Task<QList<LineItem>> InvoiceService::getItems(QString invoiceId)
 {
-    const QString parentColumn = QStringLiteral("invoice_id");
-    const QJsonArray rows = co_await CompanyTable::childRows(kItemsTable, parentColumn, invoiceId);
-    co_return JsonRows::records<LineItem>(rows);
+    return SalesDocumentReads::items(kTables, std::move(invoiceId));
 }
 
 QCoro::Task<QString> InvoiceService::save(Invoice invoice)

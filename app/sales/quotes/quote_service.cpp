@@ -8,6 +8,7 @@
 #include "app/core/supabase_service.h"
 #include "app/sales/document_numbering.h"
 #include "app/sales/document_saver.h"
+#include "app/sales/sales_document_reads.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QUuid>
@@ -20,6 +21,7 @@ namespace {
 
 const QString kTable = QStringLiteral("quotes");
 const QString kItemsTable = QStringLiteral("quote_items");
+const SalesDocumentTables kTables{kTable, kItemsTable, QStringLiteral("quote_id")};
 const QString kNumberColumn = QStringLiteral("quote_number");
 
 QString newId()
@@ -31,28 +33,17 @@ QString newId()
 
 QCoro::Task<QList<QuoteSummary>> QuoteService::getAll()
 {
-    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
-        query.order(QStringLiteral("created_at"), false);
-    };
-    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
-    co_return JsonRows::records<QuoteSummary>(rows);
+    return SalesDocumentReads::newestFirst<QuoteSummary>(kTables);
 }
 
 QCoro::Task<std::optional<Quote>> QuoteService::getById(QString quoteId)
 {
-    const std::optional<QJsonObject> row = co_await CompanyTable::rowById(kTable, quoteId);
-    if (!row)
-        co_return std::nullopt;
-    Quote quote = Quote::fromRow(*row);
-    quote.items = co_await getItems(quoteId);
-    co_return quote;
+    return SalesDocumentReads::withItems<Quote>(kTables, std::move(quoteId));
 }
 
 QCoro::Task<QList<LineItem>> QuoteService::getItems(QString quoteId)
 {
-    const QString parentColumn = QStringLiteral("quote_id");
-    const QJsonArray rows = co_await CompanyTable::childRows(kItemsTable, parentColumn, quoteId);
-    co_return JsonRows::records<LineItem>(rows);
+    return SalesDocumentReads::items(kTables, std::move(quoteId));
 }
 
 QCoro::Task<QString> QuoteService::save(Quote quote)
