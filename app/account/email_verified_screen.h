@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -35,8 +34,8 @@ private:
     void setupEntrance();
     void setChecking(bool checking);
     void setResending(bool resending);
-    QCoro::Task<> check();
-    QCoro::Task<> resend();
+    void check();
+    void resend();
 
     AuthPageFrame *m_frame;
     MailReadBadge *m_badge = nullptr;

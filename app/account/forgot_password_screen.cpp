@@ -1,6 +1,7 @@
 #include "app/account/forgot_password_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_page_frame.h"
 #include "app/account/auth_text_field.h"
@@ -13,7 +14,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -113,7 +113,7 @@ void ForgotPasswordScreen::setBusy(bool busy)
     if (busy)
         m_send->setAction({});
     else
-        m_send->setAction([this] { static_cast<void>(send()); });
+        m_send->setAction([this] { send(); });
 }
 
 void ForgotPasswordScreen::showSent()
@@ -127,29 +127,23 @@ void ForgotPasswordScreen::showSent()
     m_sentView->show();
 }
 
-QCoro::Task<> ForgotPasswordScreen::send()
+void ForgotPasswordScreen::send()
 {
+    if (m_busy)
+        return;
     const QString email = m_email->text().trimmed();
     if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
         m_error->setText(tr("Enter a valid email address"));
-        co_return;
+        return;
     }
-    QPointer<ForgotPasswordScreen> self(this);
-    setBusy(true);
     m_error->setText({});
-    QString failure;
-    try {
-        co_await AuthService::requestPasswordReset(email);
-    } catch (...) {
-        failure = ErrorHelper::message(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty())
-        showSent();
-    else
-        m_error->setText(failure);
-    setBusy(false);
+    const ScreenHooks hooks{.setBusy = [this](bool busy) { setBusy(busy); },
+                            .showError = [this](const QString &sentence) { m_error->setText(sentence); }};
+    detach(guardedAction(this, hooks, [this, email](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::requestPasswordReset(email));
+               showSent();
+           }),
+           this);
 }
 
 } // namespace kestrel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QWidget>
 
 class QLabel;
@@ -34,7 +33,7 @@ private:
     void setupFooter();
     void setBusy(bool busy);
     void showSent();
-    QCoro::Task<> send();
+    void send();
 
     AuthPageFrame *m_frame;
     KtIconButton *m_back = nullptr;

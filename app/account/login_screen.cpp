@@ -1,7 +1,8 @@
 #include "app/account/login_screen.h"
 
 #include "app/core/build_settings.h"
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_page.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -85,8 +85,7 @@ void LoginScreen::setupForm()
     m_page->column()->addWidget(m_password);
     m_page->column()->addWidget(m_error);
     connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_busy)
-            signIn();
+        signIn();
     });
 }
 
@@ -103,10 +102,7 @@ void LoginScreen::setupActions()
     auto *forgot = textButton(QStringLiteral("Forgot password?"), this);
     connect(forgot, &QPushButton::clicked, this, [this] { m_page->goTo(QStringLiteral("/forgot-password")); });
     m_migrate = textButton(QStringLiteral("Migrate Existing Account"), this);
-    connect(m_migrate, &QPushButton::clicked, this, [this] {
-        if (!m_busy)
-            migrate();
-    });
+    connect(m_migrate, &QPushButton::clicked, this, [this] { migrate(); });
     auto *row = new QHBoxLayout;
     row->addWidget(forgot);
     row->addStretch();
@@ -161,93 +157,79 @@ bool LoginScreen::validateForm()
     return emailOk && passwordOk;
 }
 
-QCoro::Task<> LoginScreen::signIn()
+void LoginScreen::signIn()
 {
     if (m_busy || !validateForm())
-        co_return;
+        return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
     setError({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     qDebug().noquote() << QStringLiteral("Sign-in: attempting for ") + email;
 
-    QPointer<LoginScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::signInWithin(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    auto clearBusy = qScopeGuard([self] {
-        if (self && self->m_page->isShown())
-            self->setBusy(false);
-    });
-
-    if (!failure) {
-        if (m_page->isShown())
-            m_page->goTo(QStringLiteral("/dashboard"));
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    qDebug().noquote() << QStringLiteral("Sign-in error: ") + message + QLatin1Char('\n') + ErrorHelper::textOf(failure);
-    if (!m_page->isShown())
-        co_return;
-    // The identity sign-in stands for an unverified address: the verification screen takes over.
-    if (const auto user = AuthService::currentUser(); user && !user->emailVerified) {
-        m_page->goTo(QStringLiteral("/email-verified"));
-        co_return;
-    }
-    KtMessageBar::showMessage(this, message);
-    setError(message);
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!m_page->isShown())
+                return;
+            // The identity sign-in stands for an unverified address: the verification screen takes over.
+            if (const auto user = AuthService::currentUser(); user && !user->emailVerified) {
+                m_page->goTo(QStringLiteral("/email-verified"));
+                return;
+            }
+            KtMessageBar::showMessage(this, sentence);
+            setError(sentence);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::signInWithin(email, password));
+               if (m_page->isShown())
+                   m_page->goTo(QStringLiteral("/dashboard"));
+           }),
+           this);
 }
 
-QCoro::Task<> LoginScreen::migrate()
+void LoginScreen::migrate()
 {
+    if (m_busy)
+        return;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
         setError(QStringLiteral("Enter your existing email address"));
-        co_return;
+        return;
     }
     if (password.isEmpty()) {
         setError(QStringLiteral("Enter the password for your existing account"));
-        co_return;
+        return;
     }
-    setBusy(true);
     setError({});
 
-    QPointer<LoginScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::migrateExistingAccountToFirebase(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_page->isShown())
-        co_return;
-    setBusy(false);
-
-    if (!failure) {
-        KtMessageBar::showMessage(this, kMigratedMessage);
-        m_page->goTo(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
-                                                                   : QStringLiteral("/email-verified"));
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    auto *dialog = new MigrationFailedDialog([page = QPointer<AuthPage>(m_page)] {
-        if (page)
-            page->goTo(QStringLiteral("/forgot-password"));
-    }, [page = QPointer<AuthPage>(m_page)] {
-        if (page)
-            page->goTo(QStringLiteral("/signup"));
-    }, window());
-    dialog->open();
-    KtMessageBar::showMessage(this, message);
-    setError(message);
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!m_page->isShown())
+                return;
+            auto *dialog = new MigrationFailedDialog([page = QPointer<AuthPage>(m_page)] {
+                if (page)
+                    page->goTo(QStringLiteral("/forgot-password"));
+            }, [page = QPointer<AuthPage>(m_page)] {
+                if (page)
+                    page->goTo(QStringLiteral("/signup"));
+            }, window());
+            dialog->open();
+            KtMessageBar::showMessage(this, sentence);
+            setError(sentence);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::migrateExistingAccountToFirebase(email, password));
+               if (!m_page->isShown())
+                   co_return;
+               KtMessageBar::showMessage(this, kMigratedMessage);
+               m_page->goTo(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
+                                                                          : QStringLiteral("/email-verified"));
+           }),
+           this);
 }
 
 void LoginScreen::openWebPage(const QString &url)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -39,8 +38,8 @@ private:
     void setError(const QString &text);
     bool validateForm();
 
-    QCoro::Task<> signIn();
-    QCoro::Task<> migrate();
+    void signIn();
+    void migrate();
     void openWebPage(const QString &url);
 
     AuthPage *m_page;

@@ -1,6 +1,7 @@
 #include "app/account/reset_password_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_page_frame.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -138,7 +138,7 @@ void ResetPasswordScreen::setBusy(bool busy)
     if (busy)
         m_update->setAction({});
     else
-        m_update->setAction([this] { static_cast<void>(update()); });
+        m_update->setAction([this] { updatePassword(); });
 }
 
 bool ResetPasswordScreen::validate()
@@ -162,31 +162,22 @@ void ResetPasswordScreen::showDone()
     m_doneView->show();
 }
 
-QCoro::Task<> ResetPasswordScreen::update()
+void ResetPasswordScreen::updatePassword()
 {
-    if (!validate())
-        co_return;
-    QPointer<ResetPasswordScreen> self(this);
+    if (m_busy || !validate())
+        return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
     m_error->setText({});
-    QString failure;
-    try {
-        co_await AuthService::resetPassword(m_password->text());
-        co_await AuthService::signOut();
-    } catch (...) {
-        failure = ErrorHelper::textOf(std::current_exception()).remove(QStringLiteral("Exception: "));
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty()) {
-        showDone();
-        setBusy(false);
-        co_return;
-    }
-    setBusy(false);
-    m_error->setText(failure);
+    const QString password = m_password->text();
+    const ScreenHooks hooks{.setBusy = [this](bool busy) { setBusy(busy); },
+                            .showError = [this](const QString &sentence) { m_error->setText(sentence); }};
+    detach(guardedAction(this, hooks, [this, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::resetPassword(password));
+               co_await action.step(AuthService::signOut());
+               showDone();
+           }),
+           this);
 }
 
 } // namespace kestrel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QWidget>
 
 namespace kestrel {
@@ -34,7 +33,7 @@ private:
     // Runs the field rules; the first refused field takes the focus.
     bool validate();
     void showDone();
-    QCoro::Task<> update();
+    void updatePassword();
 
     AuthPageFrame *m_frame;
     KtIconButton *m_back = nullptr;

@@ -1,6 +1,7 @@
 #include "app/account/signup_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_page.h"
@@ -11,10 +12,8 @@
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -102,38 +101,30 @@ bool SignupScreen::validateForm()
     return emailOk && passwordOk && confirmationOk;
 }
 
-QCoro::Task<> SignupScreen::signUp()
+void SignupScreen::signUp()
 {
     if (m_busy || !validateForm())
-        co_return;
-    setBusy(true);
+        return;
     m_error->setText({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
 
-    QPointer<SignupScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::signUp(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const bool shown = self && m_page->isShown();
-    if (!failure) {
-        if (shown) {
-            setBusy(false);
-            KtMessageBar::showMessage(this, kCreatedMessage);
-            m_page->goTo(QStringLiteral("/login"));
-        }
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    if (shown) {
-        setBusy(false);
-        m_error->setText(message);
-        KtMessageBar::showMessage(this, message, KtMessageBar::Tone::Error);
-    }
-    qDebug().noquote() << QStringLiteral("Signup failed: ") + message;
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!m_page->isShown())
+                return;
+            m_error->setText(sentence);
+            KtMessageBar::showMessage(this, sentence, KtMessageBar::Tone::Error);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::signUp(email, password));
+               if (!m_page->isShown())
+                   co_return;
+               KtMessageBar::showMessage(this, kCreatedMessage);
+               m_page->goTo(QStringLiteral("/login"));
+           }),
+           this);
 }
 
 } // namespace kestrel

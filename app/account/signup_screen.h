@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -31,7 +30,7 @@ private:
 
     void setBusy(bool busy);
     bool validateForm();
-    QCoro::Task<> signUp();
+    void signUp();
 
     AuthPage *m_page;
     AuthTextField *m_email = nullptr;
