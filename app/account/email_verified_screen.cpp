@@ -1,6 +1,7 @@
 #include "app/account/email_verified_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_form_builder.h"
 #include "app/account/mail_read_badge.h"
 #include "app/account/auth_service.h"
@@ -11,7 +12,6 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -52,13 +52,11 @@ void EmailVerifiedScreen::setupContent()
     form.addWidget(m_signIn);
     form.addGap(12);
     m_check = new KtTextButton(tr("I have verified my email"),
-                               {.action = [this] { static_cast<void>(check()); }, .icon = QStringLiteral("verified")},
-                               host);
+                               {.action = [this] { check(); }, .icon = QStringLiteral("verified")}, host);
     form.addWidget(m_check);
     form.addGap(4);
     m_resend = new KtTextButton(tr("Resend verification email"),
-                                {.action = [this] { static_cast<void>(resend()); }, .icon = QStringLiteral("refresh")},
-                                host);
+                                {.action = [this] { resend(); }, .icon = QStringLiteral("refresh")}, host);
     form.addWidget(m_resend);
     form.addGap(4);
     m_backToLogin = new KtTextButton(tr("Back to login"), {.action = toLogin, .muted = true}, host);
@@ -102,51 +100,36 @@ void EmailVerifiedScreen::setResending(bool resending)
     m_resend->setBusy(resending, tr("Sending..."));
 }
 
-QCoro::Task<> EmailVerifiedScreen::check()
+void EmailVerifiedScreen::check()
 {
     if (m_checking)
-        co_return;
-    QPointer<EmailVerifiedScreen> self(this);
-    setChecking(true);
-    std::optional<bool> verified;
-    QString failure;
-    try {
-        verified = co_await AuthService::refreshEmailVerification();
-    } catch (...) {
-        failure = ErrorHelper::textOf(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    setChecking(false);
-    if (!failure.isEmpty()) {
-        KtMessageBar::showMessage(this, tr("Could not check verification: ") + failure);
-        co_return;
-    }
-    if (*verified)
-        navigate(QStringLiteral("/dashboard"));
-    else
-        KtMessageBar::showMessage(this, tr("Email is not verified yet. Open the latest link and try again."));
+        return;
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setChecking(busy); },
+        .showError = [this](const QString &sentence) {
+            KtMessageBar::showMessage(this, tr("Could not check verification: ") + sentence);
+        }};
+    detach(guardedAction(this, hooks, [this](ActionScope &action) -> QCoro::Task<> {
+               const bool verified = co_await action.step(AuthService::refreshEmailVerification());
+               if (verified)
+                   navigate(QStringLiteral("/dashboard"));
+               else
+                   KtMessageBar::showMessage(this, tr("Email is not verified yet. Open the latest link and try again."));
+           }),
+           this);
 }
 
-QCoro::Task<> EmailVerifiedScreen::resend()
+void EmailVerifiedScreen::resend()
 {
     if (m_resending)
-        co_return;
-    QPointer<EmailVerifiedScreen> self(this);
-    setResending(true);
-    QString failure;
-    try {
-        co_await AuthService::resendVerificationEmail();
-    } catch (...) {
-        failure = ErrorHelper::textOf(std::current_exception());
-        const qsizetype prefix = failure.indexOf(QStringLiteral("Exception: "));
-        if (prefix >= 0)
-            failure.remove(prefix, QStringLiteral("Exception: ").size());
-    }
-    if (!self)
-        co_return;
-    setResending(false);
-    KtMessageBar::showMessage(this, failure.isEmpty() ? tr("Verification email sent again.") : failure);
+        return;
+    const ScreenHooks hooks{.setBusy = [this](bool busy) { setResending(busy); },
+                            .showError = [this](const QString &sentence) { KtMessageBar::showMessage(this, sentence); }};
+    detach(guardedAction(this, hooks, [this](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::resendVerificationEmail());
+               KtMessageBar::showMessage(this, tr("Verification email sent again."));
+           }),
+           this);
 }
 
 } // namespace kestrel

@@ -2,8 +2,6 @@
 
 #include "app/account/auth_page_frame.h"
 
-#include <QCoroTask>
-
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
@@ -36,8 +34,8 @@ private:
     void setupEntrance();
     void setChecking(bool checking);
     void setResending(bool resending);
-    QCoro::Task<> check();
-    QCoro::Task<> resend();
+    void check();
+    void resend();
 
     MailReadBadge *m_badge = nullptr;
     KTButton *m_signIn = nullptr;

@@ -1,6 +1,7 @@
 #include "app/account/forgot_password_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_form_builder.h"
 #include "app/account/auth_submit_button.h"
@@ -12,7 +13,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -60,7 +60,7 @@ void ForgotPasswordScreen::setupRequestView()
     form.addGap(16);
     m_error = form.addErrorBox();
     form.addGap(16);
-    m_send = form.addSubmit(tr("Send Reset Link"), [this] { static_cast<void>(send()); });
+    m_send = form.addSubmit(tr("Send Reset Link"), [this] { send(); });
     m_send->submitOnReturn(m_email);
 }
 
@@ -98,29 +98,23 @@ void ForgotPasswordScreen::showSent()
     m_sentView->show();
 }
 
-QCoro::Task<> ForgotPasswordScreen::send()
+void ForgotPasswordScreen::send()
 {
+    if (isBusy())
+        return;
     const QString email = m_email->text().trimmed();
     if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
         m_error->setText(tr("Enter a valid email address"));
-        co_return;
+        return;
     }
-    QPointer<ForgotPasswordScreen> self(this);
-    setBusy(true);
     m_error->setText({});
-    QString failure;
-    try {
-        co_await AuthService::requestPasswordReset(email);
-    } catch (...) {
-        failure = ErrorHelper::message(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty())
-        showSent();
-    else
-        m_error->setText(failure);
-    setBusy(false);
+    const ScreenHooks hooks{.setBusy = [this](bool busy) { setBusy(busy); },
+                            .showError = [this](const QString &sentence) { m_error->setText(sentence); }};
+    detach(guardedAction(this, hooks, [this, email](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::requestPasswordReset(email));
+               showSent();
+           }),
+           this);
 }
 
 } // namespace kestrel

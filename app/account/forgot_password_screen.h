@@ -2,8 +2,6 @@
 
 #include "app/account/auth_page_frame.h"
 
-#include <QCoroTask>
-
 class QLabel;
 
 namespace kestrel {
@@ -35,7 +33,7 @@ private:
     void setupFooter();
     void setBusy(bool busy);
     void showSent();
-    QCoro::Task<> send();
+    void send();
 
     KtIconButton *m_back = nullptr;
     QWidget *m_requestView = nullptr;

@@ -1,7 +1,8 @@
 #include "app/account/login_screen.h"
 
 #include "app/core/build_settings.h"
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_form_builder.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -103,10 +103,7 @@ void LoginScreen::setupActions()
     auto *forgot = textButton(QStringLiteral("Forgot password?"), this);
     connect(forgot, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/forgot-password")); });
     m_migrate = textButton(QStringLiteral("Migrate Existing Account"), this);
-    connect(m_migrate, &QPushButton::clicked, this, [this] {
-        if (!isBusy())
-            migrate();
-    });
+    connect(m_migrate, &QPushButton::clicked, this, [this] { migrate(); });
     auto *row = new QHBoxLayout;
     row->addWidget(forgot);
     row->addStretch();
@@ -155,93 +152,80 @@ bool LoginScreen::validateForm()
     return emailOk && passwordOk;
 }
 
-QCoro::Task<> LoginScreen::signIn()
+void LoginScreen::signIn()
 {
     if (isBusy() || !validateForm())
-        co_return;
+        return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    setBusy(true);
     setError({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     qDebug().noquote() << QStringLiteral("Sign-in: attempting for ") + email;
 
-    QPointer<LoginScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::signInWithin(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    auto clearBusy = qScopeGuard([self] {
-        if (self && self->isVisible())
-            self->setBusy(false);
-    });
-
-    if (!failure) {
-        if (isVisible())
-            navigate(QStringLiteral("/dashboard"));
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    qDebug().noquote() << QStringLiteral("Sign-in error: ") + message + QLatin1Char('\n') + ErrorHelper::textOf(failure);
-    if (!isVisible())
-        co_return;
-    // The identity sign-in stands for an unverified address: the verification screen takes over.
-    if (const auto user = AuthService::currentUser(); user && !user->emailVerified) {
-        navigate(QStringLiteral("/email-verified"));
-        co_return;
-    }
-    KtMessageBar::showMessage(this, message);
-    setError(message);
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!isVisible())
+                return;
+            // The identity sign-in stands for an unverified address: the verification screen takes over.
+            if (const auto user = AuthService::currentUser(); user && !user->emailVerified) {
+                navigate(QStringLiteral("/email-verified"));
+                return;
+            }
+            KtMessageBar::showMessage(this, sentence);
+            setError(sentence);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::signInWithin(email, password));
+               if (isVisible())
+                   navigate(QStringLiteral("/dashboard"));
+           }),
+           this);
 }
 
-QCoro::Task<> LoginScreen::migrate()
+void LoginScreen::migrate()
 {
+    if (isBusy())
+        return;
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
         setError(QStringLiteral("Enter your existing email address"));
-        co_return;
+        return;
     }
     if (password.isEmpty()) {
         setError(QStringLiteral("Enter the password for your existing account"));
-        co_return;
+        return;
     }
-    setBusy(true);
     setError({});
 
-    QPointer<LoginScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::migrateExistingAccountToFirebase(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isVisible())
-        co_return;
-    setBusy(false);
-
-    if (!failure) {
-        KtMessageBar::showMessage(this, kMigratedMessage);
-        navigate(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
-                                                               : QStringLiteral("/email-verified"));
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    auto *dialog = new MigrationFailedDialog([self] {
-        if (self)
-            self->navigate(QStringLiteral("/forgot-password"));
-    }, [self] {
-        if (self)
-            self->navigate(QStringLiteral("/signup"));
-    }, window());
-    dialog->open();
-    KtMessageBar::showMessage(this, message);
-    setError(message);
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!isVisible())
+                return;
+            // The dialog's choices may come after the screen closed.
+            auto *dialog = new MigrationFailedDialog([self = QPointer<LoginScreen>(this)] {
+                if (self)
+                    self->navigate(QStringLiteral("/forgot-password"));
+            }, [self = QPointer<LoginScreen>(this)] {
+                if (self)
+                    self->navigate(QStringLiteral("/signup"));
+            }, window());
+            dialog->open();
+            KtMessageBar::showMessage(this, sentence);
+            setError(sentence);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::migrateExistingAccountToFirebase(email, password));
+               if (!isVisible())
+                   co_return;
+               KtMessageBar::showMessage(this, kMigratedMessage);
+               navigate(AuthService::bypassesEmailVerification(email) ? QStringLiteral("/dashboard")
+                                                                      : QStringLiteral("/email-verified"));
+           }),
+           this);
 }
 
 void LoginScreen::openWebPage(const QString &url)

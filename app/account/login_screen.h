@@ -2,7 +2,6 @@
 
 #include "app/account/auth_page.h"
 
-#include <QCoroTask>
 #include <QString>
 
 class QPushButton;
@@ -39,8 +38,8 @@ private:
     void setError(const QString &text);
     bool validateForm();
 
-    QCoro::Task<> signIn();
-    QCoro::Task<> migrate();
+    void signIn();
+    void migrate();
     void openWebPage(const QString &url);
 
     AuthTextField *m_email = nullptr;

@@ -1,6 +1,7 @@
 #include "app/account/reset_password_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_form_builder.h"
@@ -12,7 +13,6 @@
 #include "app/ui/kt_icon_mark.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -68,7 +68,7 @@ void ResetPasswordScreen::setupFormView()
     form.addGap(16);
     m_error = form.addErrorBox();
     form.addGap(16);
-    m_update = form.addSubmit(tr("Update Password"), [this] { static_cast<void>(update()); });
+    m_update = form.addSubmit(tr("Update Password"), [this] { updatePassword(); });
     m_update->submitOnReturn(m_password);
     m_update->submitOnReturn(m_confirm);
 }
@@ -109,29 +109,22 @@ void ResetPasswordScreen::showDone()
     m_doneView->show();
 }
 
-QCoro::Task<> ResetPasswordScreen::update()
+void ResetPasswordScreen::updatePassword()
 {
-    if (!validate())
-        co_return;
-    QPointer<ResetPasswordScreen> self(this);
+    if (isBusy() || !validate())
+        return;
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
-    m_update->setBusy(true);
     m_error->setText({});
-    QString failure;
-    try {
-        co_await AuthService::resetPassword(m_password->text());
-        co_await AuthService::signOut();
-    } catch (...) {
-        failure = ErrorHelper::textOf(std::current_exception()).remove(QStringLiteral("Exception: "));
-    }
-    if (!self)
-        co_return;
-    if (failure.isEmpty())
-        showDone();
-    else
-        m_error->setText(failure);
-    m_update->setBusy(false);
+    const QString password = m_password->text();
+    const ScreenHooks hooks{.setBusy = [this](bool busy) { m_update->setBusy(busy); },
+                            .showError = [this](const QString &sentence) { m_error->setText(sentence); }};
+    detach(guardedAction(this, hooks, [this, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::resetPassword(password));
+               co_await action.step(AuthService::signOut());
+               showDone();
+           }),
+           this);
 }
 
 } // namespace kestrel

@@ -2,8 +2,6 @@
 
 #include "app/account/auth_page_frame.h"
 
-#include <QCoroTask>
-
 namespace kestrel {
 
 class AuthErrorBox;
@@ -34,7 +32,7 @@ private:
     // Runs the field rules; the first refused field takes the focus.
     bool validate();
     void showDone();
-    QCoro::Task<> update();
+    void updatePassword();
 
     KtIconButton *m_back = nullptr;
     QWidget *m_formView = nullptr;

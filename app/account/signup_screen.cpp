@@ -1,6 +1,7 @@
 #include "app/account/signup_screen.h"
 
-#include "app/core/error_helper.h"
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_form_builder.h"
@@ -11,9 +12,7 @@
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_message_bar.h"
 
-#include <QDebug>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -94,38 +93,30 @@ bool SignupScreen::validateForm()
     return emailOk && passwordOk && confirmationOk;
 }
 
-QCoro::Task<> SignupScreen::signUp()
+void SignupScreen::signUp()
 {
     if (isBusy() || !validateForm())
-        co_return;
-    m_create->setBusy(true);
+        return;
     m_error->setText({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
 
-    QPointer<SignupScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AuthService::signUp(email, password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const bool shown = self && isVisible();
-    if (!failure) {
-        if (shown) {
-            m_create->setBusy(false);
-            KtMessageBar::showMessage(this, kCreatedMessage);
-            navigate(QStringLiteral("/login"));
-        }
-        co_return;
-    }
-    const QString message = ErrorHelper::message(failure);
-    if (shown) {
-        m_create->setBusy(false);
-        m_error->setText(message);
-        KtMessageBar::showMessage(this, message, KtMessageBar::Tone::Error);
-    }
-    qDebug().noquote() << QStringLiteral("Signup failed: ") + message;
+    const ScreenHooks hooks{
+        .setBusy = [this](bool busy) { m_create->setBusy(busy); },
+        .showError = [this](const QString &sentence) {
+            if (!isVisible())
+                return;
+            m_error->setText(sentence);
+            KtMessageBar::showMessage(this, sentence, KtMessageBar::Tone::Error);
+        }};
+    detach(guardedAction(this, hooks, [this, email, password](ActionScope &action) -> QCoro::Task<> {
+               co_await action.step(AuthService::signUp(email, password));
+               if (!isVisible())
+                   co_return;
+               KtMessageBar::showMessage(this, kCreatedMessage);
+               navigate(QStringLiteral("/login"));
+           }),
+           this);
 }
 
 } // namespace kestrel

@@ -2,7 +2,6 @@
 
 #include "app/account/auth_page.h"
 
-#include <QCoroTask>
 #include <QString>
 
 namespace kestrel {
@@ -30,7 +29,7 @@ private:
     void setupActions();
 
     bool validateForm();
-    QCoro::Task<> signUp();
+    void signUp();
 
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;

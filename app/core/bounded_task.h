@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/detach.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -23,13 +25,14 @@ Q_SIGNALS:
 };
 
 // Waits for `task` at most `bound`; when the bound runs out, `onTimeout` throws. The task itself is
-// not cancelled: it goes on in the background and its late outcome is dropped.
+// not cancelled: it goes on in the background; its late value is dropped, a late failure logged.
 template <typename T>
 QCoro::Task<T> boundedBy(QCoro::Task<T> task, std::chrono::milliseconds bound, std::function<void()> onTimeout)
 {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     struct State {
         bool done = false;
+        bool abandoned = false;
         std::exception_ptr error;
         std::optional<Value> value;
         TaskSettled signal;
@@ -48,11 +51,15 @@ QCoro::Task<T> boundedBy(QCoro::Task<T> task, std::chrono::milliseconds bound, s
         }
         shared->done = true;
         Q_EMIT shared->signal.settled();
+        // Nobody waits any more: the failure is the detached watcher's to report.
+        if (shared->abandoned && shared->error)
+            std::rethrow_exception(shared->error);
     };
-    watch(std::move(task), state);
+    detach(watch(std::move(task), state), nullptr);
     if (!state->done)
         co_await qCoro(&state->signal, &TaskSettled::settled, bound);
     if (!state->done) {
+        state->abandoned = true;
         onTimeout();
         throw std::runtime_error("timed out");
     }

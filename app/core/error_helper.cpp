@@ -90,7 +90,15 @@ QString ErrorHelper::message(const std::exception &error)
 
 QString ErrorHelper::message(const std::exception_ptr &error)
 {
-    return message(textOf(error));
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return message(caught);
+    } catch (...) {
+        // Not one of ours, nor any library's: nothing in it is worth showing.
+    }
+    return message(QString());
 }
 
 QString ErrorHelper::textOf(const std::exception &error)

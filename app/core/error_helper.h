@@ -10,6 +10,7 @@ namespace kestrel {
 class ErrorHelper {
 public:
     static QString message(const std::exception &error);
+    // None, or a failure that is no std::exception, gives the generic sentence.
     static QString message(const std::exception_ptr &error);
     // From an error's text form, e.g. "Exception: Not signed in".
     static QString message(const QString &textForm);

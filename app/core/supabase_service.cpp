@@ -5,11 +5,11 @@
 #include "app/core/bounded_task.h"
 #include "app/core/build_settings.h"
 #include "app/core/json_rows.h"
+#include "app/core/signal_wait.h"
 #include "platform/supabase/single_flight.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -344,10 +344,13 @@ QCoro::Task<supabase::AuthResponse> SupabaseService::directSignUp(QString email,
 
     QPointer<QNetworkReply> reply = gateway.network()->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     const std::chrono::milliseconds bound = client().options().requestTimeout;
-    const bool finished = co_await qCoro(reply.data()).waitForFinished(bound);
-    if (!reply)
+    // A reply deleted meanwhile (its network manager went away) ends the wait too.
+    SignalWait wait = SignalWait::Emitted;
+    if (!reply->isFinished())
+        wait = co_await waitForSignal(reply.data(), &QNetworkReply::finished, bound);
+    if (!reply || wait == SignalWait::SenderGone)
         throw supabase::TransportException(QStringLiteral("The request was cancelled."));
-    if (!finished) {
+    if (wait == SignalWait::TimedOut) {
         reply->abort();
         reply->deleteLater();
         throw supabase::TimeoutException(QStringLiteral("The request timed out after %1 ms.").arg(bound.count()));

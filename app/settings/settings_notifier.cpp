@@ -2,13 +2,15 @@
 
 #include "app/core/app_exception.h"
 #include "app/core/dashboard_refresh.h"
+#include "app/core/detach.h"
+#include "app/core/signal_wait.h"
 #include "app/settings/company_settings_service.h"
 #include "app/desktop/notification_service.h"
 #include "app/settings/settings_cache.h"
 #include "app/core/supabase_service.h"
 
-#include <QCoroSignal>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace kestrel {
 
@@ -53,7 +55,7 @@ void setFundsDirtyQuietly(const QString &user, bool dirty)
 SettingsNotifier::SettingsNotifier(QObject *parent)
     : QObject(parent)
 {
-    static_cast<void>(load());
+    detach(load(), this);
     m_authConnection = SupabaseService::authStateChanges(
         this, [this](supabase::AuthChangeEvent event, const std::optional<supabase::Session> &) { onAuthEvent(event); });
 }
@@ -90,7 +92,7 @@ void SettingsNotifier::onAuthEvent(supabase::AuthChangeEvent event)
     case supabase::AuthChangeEvent::SignedIn:
     case supabase::AuthChangeEvent::TokenRefreshed:
         SupabaseService::clearCompanyIdCache();
-        static_cast<void>(load());
+        detach(load(), this);
         break;
     default:
         break;
@@ -269,11 +271,16 @@ void SettingsNotifier::clearLocalSettings()
     SettingsCache::clear(currentUserKey());
 }
 
-QCoro::Task<> SettingsNotifier::acquirePush()
+QCoro::Task<bool> SettingsNotifier::acquirePush()
 {
-    while (m_pushing)
-        co_await qCoro(this, &SettingsNotifier::pushFinished);
+    QPointer<SettingsNotifier> self(this);
+    // Waiting on our own signal: a bare qCoro wait would never resume if we are deleted meanwhile.
+    while (self && m_pushing)
+        co_await waitForSignal(this, &SettingsNotifier::pushFinished);
+    if (!self)
+        co_return false;
     m_pushing = true;
+    co_return true;
 }
 
 void SettingsNotifier::releasePush()
@@ -284,28 +291,25 @@ void SettingsNotifier::releasePush()
 
 QCoro::Task<bool> SettingsNotifier::pushSettingsInTurn(CompanySettings settings, QString companyId)
 {
-    QPointer<SettingsNotifier> self(this);
-    co_await acquirePush();
-    const bool pushed = co_await CompanySettingsService::pushSettings(std::move(settings), std::move(companyId));
-    if (self)
-        releasePush();
-    co_return pushed;
+    if (!co_await acquirePush())
+        co_return false;
+    // Released on every way out, a throwing push included, or the next writer would wait forever.
+    const auto release = qScopeGuard([self = QPointer<SettingsNotifier>(this)] {
+        if (self)
+            self->releasePush();
+    });
+    co_return co_await CompanySettingsService::pushSettings(std::move(settings), std::move(companyId));
 }
 
 QCoro::Task<> SettingsNotifier::writeFundsInTurn(CompanySettings settings, QString companyId)
 {
-    QPointer<SettingsNotifier> self(this);
-    co_await acquirePush();
-    std::exception_ptr failure;
-    try {
-        co_await CompanySettingsService::writeFunds(std::move(settings), std::move(companyId));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        releasePush();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (!co_await acquirePush())
+        co_return;
+    const auto release = qScopeGuard([self = QPointer<SettingsNotifier>(this)] {
+        if (self)
+            self->releasePush();
+    });
+    co_await CompanySettingsService::writeFunds(std::move(settings), std::move(companyId));
 }
 
 } // namespace kestrel

@@ -58,7 +58,8 @@ private:
     void onAuthEvent(supabase::AuthChangeEvent event);
     void setState(const CompanySettings &settings, Origin origin, std::optional<QString> user);
     // Funds writes and settings pushes go one at a time, so an older record never lands last.
-    QCoro::Task<> acquirePush();
+    // False when the holder was deleted while waiting for its turn.
+    QCoro::Task<bool> acquirePush();
     void releasePush();
     QCoro::Task<bool> pushSettingsInTurn(CompanySettings settings, QString companyId);
     QCoro::Task<> writeFundsInTurn(CompanySettings settings, QString companyId);

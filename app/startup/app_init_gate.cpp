@@ -1,6 +1,7 @@
 #include "app/startup/app_init_gate.h"
 
 #include "app/core/build_settings.h"
+#include "app/core/detach.h"
 #include "app/core/supabase_service.h"
 #include "app/startup/splash_view.h"
 
@@ -54,7 +55,7 @@ AppInitGate::AppInitGate(FrameFactory frame, QString title, bool backendConfigur
         setStatus(Status::Ready);
         return;
     }
-    runAttempts();
+    detach(runAttempts(), this);
 }
 
 void AppInitGate::setWait(Wait wait)
@@ -65,7 +66,7 @@ void AppInitGate::setWait(Wait wait)
 void AppInitGate::retry()
 {
     if (m_status == Status::Error)
-        runAttempts();
+        detach(runAttempts(), this);
 }
 
 QCoro::Task<> AppInitGate::runAttempts()

@@ -2,6 +2,7 @@
 
 #include "app/core/app_credentials.h"
 #include "app/core/build_settings.h"
+#include "app/core/detach.h"
 #include "app/core/identity_provider.h"
 #include "app/companion/companion_notifications_service.h"
 #include "app/back_office/hr_service.h"
@@ -13,20 +14,6 @@
 #include <QDebug>
 
 namespace kestrel {
-
-namespace {
-
-// Runs a background task to its end; its outcome, failures included, concerns nobody.
-template <typename T>
-QCoro::Task<> detached(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 QCoro::Task<> AppStartup::run()
 {
@@ -49,9 +36,10 @@ QCoro::Task<> AppStartup::run()
     co_await StorageService::initialize();
     co_await NotificationService::initialize();
 
-    detached(NotificationService::syncAllReminders());
-    detached(CompanionNotificationsService::initializeFeed());
-    detached(HrService::syncPayrollExpenses());
+    // Background work nobody waits for; what fails there is logged.
+    detach(NotificationService::syncAllReminders(), nullptr);
+    detach(CompanionNotificationsService::initializeFeed(), nullptr);
+    detach(HrService::syncPayrollExpenses(), nullptr);
 }
 
 } // namespace kestrel

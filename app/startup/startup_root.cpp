@@ -1,5 +1,6 @@
 #include "app/startup/startup_root.h"
 
+#include "app/core/detach.h"
 #include "app/startup/splash_view.h"
 
 #include <QDebug>
@@ -24,8 +25,8 @@ StartupRoot::StartupRoot(Start start, RootFactory root, QWidget *parent)
     setObjectName(QStringLiteral("startupRoot"));
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_splash);
-    connect(m_splash, &SplashView::retryRequested, this, [this] { run(); });
-    run();
+    connect(m_splash, &SplashView::retryRequested, this, [this] { detach(run(), this); });
+    detach(run(), this);
 }
 
 QCoro::Task<> StartupRoot::run()

@@ -1,15 +1,15 @@
 #include "app/tour/walkthrough_controller.h"
 
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/tour/walkthrough_progress.h"
+#include "app/ui/kt_message_bar.h"
 #include "app/shell/route_error_page.h"
 #include "app/shell/router_view.h"
 #include "app/tour/walkthrough_overlay.h"
 #include "platform/router/router.h"
 
-#include <QDebug>
 #include <QEvent>
-
-#include <exception>
 
 namespace kestrel {
 
@@ -26,10 +26,12 @@ RouterView *viewOf(QWidget *widget)
     return nullptr;
 }
 
-// The coroutine runs on its own; its failures are handled inside.
-void start(QCoro::Task<> task)
+// A failed store leaves the card on its step; the user is told, and the next press tries again.
+ScreenHooks storeHooks(QWidget *tour)
 {
-    Q_UNUSED(task);
+    return {.showError = [tour](const QString &sentence) {
+        KtMessageBar::showMessage(tour, sentence, KtMessageBar::Tone::Error);
+    }};
 }
 
 } // namespace
@@ -119,10 +121,10 @@ void WalkthroughController::redraw()
     }
     if (!m_overlay) {
         m_overlay = new WalkthroughOverlay(
-            {.next = [this] { start(next()); },
-             .back = [this] { start(back()); },
-             .skip = [this] { start(skip()); },
-             .finish = [this] { start(finish()); }},
+            {.next = [this] { detach(next(), this); },
+             .back = [this] { detach(back(), this); },
+             .skip = [this] { detach(skip(), this); },
+             .finish = [this] { detach(finish(), this); }},
             this);
         m_overlay->setGeometry(rect());
         m_overlay->show();
@@ -157,32 +159,23 @@ void WalkthroughController::navigateTo(const WalkthroughStep &step)
     m_view.router().go(step.navigationPath());
 }
 
-QCoro::Task<bool> WalkthroughController::store(bool completed, int index)
-{
-    try {
-        co_await WalkthroughProgress::save(m_audience, completed, index);
-        co_return true;
-    } catch (const std::exception &error) {
-        // The card keeps the old step; the next press tries again.
-        qDebug() << "Walkthrough progress not stored:" << error.what();
-        co_return false;
-    }
-}
-
 QCoro::Task<> WalkthroughController::moveTo(int index)
 {
-    QPointer<WalkthroughController> self(this);
-    if (!co_await store(false, index) || !self)
-        co_return;
-    self->showStep(index);
+    const ScreenHooks hooks = storeHooks(this);
+    co_await guardedAction(this, hooks, [this, index](ActionScope &action) -> QCoro::Task<> {
+        co_await action.step(WalkthroughProgress::save(m_audience, false, index));
+        showStep(index);
+    });
 }
 
 QCoro::Task<> WalkthroughController::complete()
 {
-    QPointer<WalkthroughController> self(this);
-    if (!co_await store(true, m_index) || !self)
-        co_return;
-    self->hideTour();
+    const ScreenHooks hooks = storeHooks(this);
+    const int index = m_index;
+    co_await guardedAction(this, hooks, [this, index](ActionScope &action) -> QCoro::Task<> {
+        co_await action.step(WalkthroughProgress::save(m_audience, true, index));
+        hideTour();
+    });
 }
 
 QCoro::Task<> WalkthroughController::next()

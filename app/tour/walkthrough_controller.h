@@ -52,7 +52,7 @@ private:
     void hideTour();
     void showStep(int index);
     void navigateTo(const WalkthroughStep &step);
-    QCoro::Task<bool> store(bool completed, int index);
+    // Store the progress first and change the step only once it is stored.
     QCoro::Task<> moveTo(int index);
     QCoro::Task<> complete();
     QString location() const;

@@ -1,6 +1,7 @@
 #include "app/ui/doc_month_bar.h"
 
 #include "app/core/clock.h"
+#include "app/core/detach.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/dialog_answer.h"
@@ -75,7 +76,7 @@ DocMonthBar::DocMonthBar(const DocMonthBarState &state, std::function<void(QDate
         if (const auto toggle = m_onToggleCalendar)
             toggle();
     });
-    connect(m_centre, &QPushButton::clicked, this, [this] { static_cast<void>(showPicker()); });
+    connect(m_centre, &QPushButton::clicked, this, [this] { detach(showPicker(), this); });
     setState(state);
 }
 

@@ -1,6 +1,9 @@
 #include "app/ui/kt_refresh_action.h"
 
+#include "app/core/detach.h"
+#include "app/core/screen_action.h"
 #include "app/ui/app_colors.h"
+#include "app/ui/kt_message_bar.h"
 #include "app/ui/material_icon.h"
 
 #include <QPainter>
@@ -9,20 +12,6 @@
 #include <QTimer>
 
 namespace kestrel {
-
-namespace {
-
-QCoro::Task<> runDroppingFailure(QPointer<KtRefreshAction> action)
-{
-    try {
-        if (action)
-            co_await action->refresh();
-    } catch (...) {
-        // The screen behind the refresh shows its own failures.
-    }
-}
-
-} // namespace
 
 KtRefreshAction::KtRefreshAction(Refresh refresh, const QString &tooltip, QWidget *parent)
     : QPushButton(parent)
@@ -38,7 +27,7 @@ KtRefreshAction::KtRefreshAction(Refresh refresh, const QString &tooltip, QWidge
         m_angle = (m_angle + 8) % 360;
         update();
     });
-    connect(this, &QPushButton::clicked, this, [this] { static_cast<void>(runDroppingFailure(this)); });
+    connect(this, &QPushButton::clicked, this, &KtRefreshAction::refreshFromPress);
 }
 
 QCoro::Task<> KtRefreshAction::refresh()
@@ -53,6 +42,16 @@ QCoro::Task<> KtRefreshAction::refresh()
     });
     const Refresh refresh = m_refresh;
     co_await refresh();
+}
+
+void KtRefreshAction::refreshFromPress()
+{
+    // refresh() keeps the busy state itself; a failure nobody else caught is told to the user here.
+    const ScreenHooks hooks{.showError = [this](const QString &sentence) {
+        KtMessageBar::showMessage(this, sentence, KtMessageBar::Tone::Error);
+    }};
+    detach(guardedAction(this, hooks, [this](ActionScope &action) -> QCoro::Task<> { co_await action.step(refresh()); }),
+           this);
 }
 
 void KtRefreshAction::setBusy(bool busy)

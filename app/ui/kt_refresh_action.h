@@ -21,13 +21,14 @@ public:
 
     bool isBusy() const { return m_busy; }
     // One refresh: busy while it runs, cleared when it ends, normally or not; a failure reaches the
-    // awaiting caller. A press starts it without waiting and drops its failure.
+    // awaiting caller. A press starts it without waiting and shows its failure in a message bar.
     QCoro::Task<> refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void refreshFromPress();
     void setBusy(bool busy);
 
     Refresh m_refresh;

@@ -97,6 +97,7 @@ TEST(ErrorHelperOfExceptions, UsesEachTypesTextForm)
     const auto offline = identity::IdentityException::networkFailure(QStringLiteral("Connection refused"));
     EXPECT_EQ(ErrorHelper::message(offline), kUnableToConnect);
     EXPECT_EQ(ErrorHelper::message(std::exception_ptr()), kSomethingWrong);
+    EXPECT_EQ(ErrorHelper::message(std::make_exception_ptr(42)), kSomethingWrong) << "nothing in it to show";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/ui/kt_card.h"
 #include "app/ui/kt_empty_state.h"
 #include "app/ui/kt_list_card.h"
+#include "app/ui/kt_message_bar.h"
 #include "app/ui/kt_refresh_action.h"
 #include "app/ui/kt_status_badge.h"
 #include "app/ui/threshold_bar.h"
@@ -296,4 +297,20 @@ TEST_F(SharedControls, RefreshRunsOnceAtATimeAndClearsBusyOnFailure)
     EXPECT_THROW(runTask(action.refresh(), 5s), AppException);
     EXPECT_FALSE(action.isBusy());
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(SharedControls, APressedRefreshThatFailsTellsTheUser)
+{
+    QWidget window;
+    window.resize(400, 300);
+    KtRefreshAction action([]() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(0ms);
+        throw AppException("Quotes could not be loaded");
+    }, QStringLiteral("Refresh"), &window);
+    window.show();
+    QTest::mouseClick(&action, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KtMessageBar::current(&window) != nullptr; }));
+    EXPECT_EQ(KtMessageBar::current(&window)->text(), QStringLiteral("Quotes could not be loaded"));
+    EXPECT_EQ(KtMessageBar::current(&window)->tone(), KtMessageBar::Tone::Error);
+    EXPECT_FALSE(action.isBusy());
 }
