@@ -24,8 +24,8 @@ KTButton::KTButton(const QString &label, KTButtonOptions options, QWidget *paren
     setIconSize(QSize(kIconSide, kIconSide));
     connect(this, &QPushButton::clicked, this, [this] {
         // Copied first: the action may replace itself (or delete the button).
-        if (const Action action = m_action)
-            action();
+        if (const Action copy = m_action)
+            copy();
     });
     setAction(std::move(options.action));
 }

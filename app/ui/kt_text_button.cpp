@@ -37,8 +37,8 @@ KtTextButton::KtTextButton(const QString &label, KtTextButtonOptions options, QW
         if (m_busy)
             return;
         // Copied first: the action may delete the button.
-        if (const Action action = m_action)
-            action();
+        if (const Action copy = m_action)
+            copy();
     });
     refreshIcon();
 }

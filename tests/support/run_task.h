@@ -28,20 +28,20 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
         std::optional<Value> value;
     };
     auto state = std::make_shared<State>();
-    auto settle = [](QCoro::Task<T> running, std::shared_ptr<State> state) -> QCoro::Task<> {
+    auto settle = [](QCoro::Task<T> running, std::shared_ptr<State> shared) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(running);
-                state->value.emplace();
+                shared->value.emplace();
             } else {
-                state->value.emplace(co_await std::move(running));
+                shared->value.emplace(co_await std::move(running));
             }
         } catch (...) {
-            state->error = std::current_exception();
+            shared->error = std::current_exception();
         }
-        state->done = true;
-        if (state->loop)
-            state->loop->quit();
+        shared->done = true;
+        if (shared->loop)
+            shared->loop->quit();
     };
     QCoro::Task<> settling = settle(std::move(task), state);
     if (!state->done) {

@@ -91,10 +91,10 @@ bool isTrue(const QByteArray &value)
 
 } // namespace
 
-const ColumnInfo *TableInfo::column(const QString &name) const
+const ColumnInfo *TableInfo::column(const QString &columnName) const
 {
     for (const ColumnInfo &column : columns) {
-        if (column.name == name)
+        if (column.name == columnName)
             return &column;
     }
     return nullptr;

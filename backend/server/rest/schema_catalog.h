@@ -37,7 +37,7 @@ struct TableInfo {
     QList<QStringList> uniqueKeys; // primary key included
     bool rowLevelSecurity = false;
 
-    const ColumnInfo *column(const QString &name) const;
+    const ColumnInfo *column(const QString &columnName) const;
     // True when these columns, in any order, are a unique key of the table.
     bool isUnique(const QStringList &columns) const;
 };

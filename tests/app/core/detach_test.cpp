@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"FailureBeforeTheFirstAwait", Failure::Early, QStringLiteral("Exception: Early failure")},
                     EscapeCase{"FailureAfterAnAwait", Failure::Late, QStringLiteral("Exception: Late failure")},
                     EscapeCase{"FailureOfNoStdType", Failure::Foreign, QStringLiteral("Unknown error")}),
-    [](const testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EscapeCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(DetachContext, IsNamedWhileItLivesAndOnlySaidGoneAfter)
 {

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"CountsUtf16Units", QString(61, QChar(0x00E9)) + QStringLiteral("\U0001F600") + QString(60, QLatin1Char('z')),
                     (QString(61, QChar(0x00E9)) + QStringLiteral("\U0001F600") + QString(60, QLatin1Char('z'))).left(117)
                         + QStringLiteral("...")}),
-    [](const testing::TestParamInfo<MessageCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MessageCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(ErrorHelperOfExceptions, UsesEachTypesTextForm)
 {

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"ScreenGoneEndsTheBodyQuietly", StepEnd::Returns, true, {"busy on"}, false},
         ActionCase{"ScreenGoneHidesAFailureButLogsIt", StepEnd::ThrowsOwn, true, {"busy on", "body saw a failure"},
                    true}),
-    [](const testing::TestParamInfo<ActionCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ActionCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(GuardedActionStart, DoesNothingForAScreenAlreadyGone)
 {

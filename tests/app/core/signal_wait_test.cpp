@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"SenderDeletedDuringTheWait", Sender::IsDeleted, -1ms, SignalWait::SenderGone},
                     WaitCase{"BoundRunsOut", Sender::StaysQuiet, 20ms, SignalWait::TimedOut},
                     WaitCase{"SenderGoneBeforeTheWait", Sender::IsGoneBefore, -1ms, SignalWait::SenderGone}),
-    [](const testing::TestParamInfo<WaitCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WaitCase> &testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace kestrel

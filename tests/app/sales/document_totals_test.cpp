@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{"zero_subtotal", {line(0, 100, 0.15), line(5, 0, 0.15)}, 10, "percent", 50, 0, {0, 0, 0, 0, 0, 0}},
         TotalsCase{"negative_total_asks_no_deposit", {line(1, -100, 0.15)}, 0, "percent", 50, 0,
                    {-100, 0, -100, -15, -115, 0}}),
-    [](const ::testing::TestParamInfo<TotalsCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TotalsCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(LineItemTest, LineTotalsIgnoreTheDiscountAndKeepPrecision)
 {

@@ -7,6 +7,7 @@
 #include "app/startup/splash_view.h"
 #include "app/startup/startup_root.h"
 #include "platform/secrets/memory_credential_store.h"
+#include "platform/supabase/single_flight.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
 
@@ -47,10 +48,14 @@ QCoro::Task<> failingStart()
     throw AppException(QStringLiteral("The backend is down"));
 }
 
+// Holds hanging starts until TearDown lets them end, so none is left suspended when the tests end.
+supabase::SingleFlight g_hangingStarts;
+
 QCoro::Task<> hangingStart()
 {
     createClient();
-    co_await QCoro::sleepFor(60s);
+    g_hangingStarts.start();
+    co_await g_hangingStarts.join();
 }
 
 // Waits for one emission of `signal`.
@@ -83,6 +88,10 @@ protected:
     }
     void TearDown() override
     {
+        if (g_hangingStarts.running()) {
+            g_hangingStarts.finish(nullptr);
+            QCoreApplication::sendPostedEvents();
+        }
         AppInitGate::setWait({});
         SupabaseService::resetForTesting();
     }

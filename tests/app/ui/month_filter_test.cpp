@@ -123,18 +123,18 @@ TEST_F(MonthFilter, PickerOffersTheClocksYearsAndReportsOnlyAChosenMonth)
 
     // A year chip changes only the picked year; the tile then chooses in that year.
     reported.clear();
-    pick(*bar, [](DocMonthPickerDialog &picker) {
-        click(picker, "yearChip2025");
-        EXPECT_TRUE(picker.isVisible());
-        EXPECT_TRUE(picker.findChild<QPushButton *>("yearChip2025")->property("selected").toBool());
-        click(picker, "monthTile1");
+    pick(*bar, [](DocMonthPickerDialog &shown) {
+        click(shown, "yearChip2025");
+        EXPECT_TRUE(shown.isVisible());
+        EXPECT_TRUE(shown.findChild<QPushButton *>("yearChip2025")->property("selected").toBool());
+        click(shown, "monthTile1");
     });
     EXPECT_EQ(reported, (QList<QDate>{QDate(2025, 1, 1)}));
 
     // Cancel and Esc choose nothing.
     reported.clear();
-    pick(*bar, [](DocMonthPickerDialog &picker) { click(picker, "monthPickerCancel"); });
-    pick(*bar, [](DocMonthPickerDialog &picker) { QTest::keyClick(&picker, Qt::Key_Escape); });
+    pick(*bar, [](DocMonthPickerDialog &shown) { click(shown, "monthPickerCancel"); });
+    pick(*bar, [](DocMonthPickerDialog &shown) { QTest::keyClick(&shown, Qt::Key_Escape); });
     EXPECT_TRUE(reported.isEmpty());
 
     // A set next answer stands in for the picker: reported as chosen, or nothing for no month.

@@ -169,8 +169,8 @@ TEST_P(AuthRefusals, AnswerInTheRequestedShape)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AuthRefusals, ::testing::Combine(::testing::ValuesIn(kRefusals), ::testing::Bool()),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_2024" : "_Legacy");
+                         [](const auto &testCase) {
+                             return std::string(std::get<0>(testCase.param).name) + (std::get<1>(testCase.param) ? "_2024" : "_Legacy");
                          });
 
 TEST(AuthGateway, RefusesAMissingOrForeignProjectKey)

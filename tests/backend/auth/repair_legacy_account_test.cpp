@@ -78,7 +78,7 @@ TEST_P(RepairLegacyAccountSuccess, SetsTheBackendPasswordForAVerifiedAddress)
 
 INSTANTIATE_TEST_SUITE_P(Accounts, RepairLegacyAccountSuccess,
                          ::testing::Values(RepairCase{"NoBackendAccountYet", false}, RepairCase{"StaleBackendPassword", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(RepairLegacyAccount, RefusesAnUnverifiedAddress)
 {

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 2,
                                 "Too many redirects: /a → /a1 → /a2 → /a3"},
                     FailureCase{"NotFound", {{"/a", "/nowhere"}}, 5, "Page not found: /nowhere"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(RouterNavigationTest, FailingRedirectEndsOnTheErrorPage)
 {
