@@ -271,7 +271,8 @@ TEST_F(CustomersStackTest, EmployeesHearOfProjectsAndASaveStandsWithoutItsNotice
     EXPECT_EQ(written[1].value(0), "Project completed | Project \"Roof\" for Acme was marked complete.");
     EXPECT_EQ(written[2].value(0), "Project updated | Project \"Roof\" for Acme was updated.");
 
-    // Given back however the case ends: the stack is shared.
+    // Given back however the case ends: the stack is shared. Cases running meanwhile lose their
+    // notices too, so no other case counts notices.
     struct Regrant {
         ~Regrant() { superuserQuery("grant insert on public.companion_notifications to authenticated"); }
     };
