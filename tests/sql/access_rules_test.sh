@@ -120,6 +120,16 @@ for owner in A B; do
     ROW[${kind}_items:$owner]=$(as authenticated "$uid" \
       "insert into public.${kind}_items (${kind}_id, description) values ('${ROW[${kind}s:$owner]}', '$owner item') returning id" commit)
   done
+  ROW[clients:$owner]=$(as authenticated "$uid" \
+    "insert into public.clients (company_id, name) values ('$co', '$owner client') returning id" commit)
+  ROW[client_interactions:$owner]=$(as authenticated "$uid" \
+    "insert into public.client_interactions (client_id, summary) values ('${ROW[clients:$owner]}', '$owner call') returning id" commit)
+  ROW[projects:$owner]=$(as authenticated "$uid" \
+    "insert into public.projects (company_id, name) values ('$co', '$owner project') returning id" commit)
+  ROW[tasks:$owner]=$(as authenticated "$uid" \
+    "insert into public.tasks (project_id, title) values ('${ROW[projects:$owner]}', '$owner task') returning id" commit)
+  ROW[companion_notifications:$owner]=$(as authenticated "$uid" \
+    "insert into public.companion_notifications (company_id, title) values ('$co', '$owner notice') returning id" commit)
 done
 A_CO=${ROW[companies:A]}
 B_CO=${ROW[companies:B]}
@@ -162,7 +172,28 @@ for kind in quote invoice; do
   UPSERT_OVER_B[$t]="insert into public.$t (id, ${kind}_id, description) values ('${ROW[$t:B]}', '$own_doc', 'x') on conflict (id) do update set description = excluded.description"
 done
 
-for t in companies app_settings documents quote_items invoice_items; do
+# Customer tables with a company of their own, and their children through the parent.
+declare -A NAME_COLUMN=([clients]=name [projects]=name [companion_notifications]=title)
+for t in clients projects companion_notifications; do
+  c=${NAME_COLUMN[$t]}
+  CHANGE[$t]="$c = 'changed'"
+  MOVE_TO_B[$t]="company_id = '$B_CO'"
+  INSERT_FOR_B[$t]="insert into public.$t (company_id, $c) values ('$B_CO', 'x')"
+  UPSERT_OWN[$t]="insert into public.$t (id, company_id, $c) values ('${ROW[$t:A]}', '$A_CO', 'x') on conflict (id) do update set $c = excluded.$c"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, $c) values ('${ROW[$t:B]}', '$A_CO', 'x') on conflict (id) do update set $c = excluded.$c"
+done
+declare -A PARENT=([client_interactions]=clients:client_id:summary [tasks]=projects:project_id:title)
+for t in client_interactions tasks; do
+  IFS=: read -r parent key c <<<"${PARENT[$t]}"
+  CHANGE[$t]="$c = 'changed'"
+  MOVE_TO_B[$t]="$key = '${ROW[$parent:B]}'"
+  INSERT_FOR_B[$t]="insert into public.$t ($key, $c) values ('${ROW[$parent:B]}', 'x')"
+  UPSERT_OWN[$t]="insert into public.$t (id, $key, $c) values ('${ROW[$t:A]}', '${ROW[$parent:A]}', 'x') on conflict (id) do update set $c = excluded.$c"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, $key, $c) values ('${ROW[$t:B]}', '${ROW[$parent:A]}', 'x') on conflict (id) do update set $c = excluded.$c"
+done
+
+for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
+         companion_notifications; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
   run_cases "$t" authenticated "$A" \
@@ -186,6 +217,13 @@ for t in companies app_settings documents quote_items invoice_items; do
     "update is refused|ERR:42501:permission denied*|update public.$t set id = id" \
     "delete is refused|ERR:42501:permission denied*|delete from public.$t"
 done
+
+run_cases projects authenticated "$A" \
+  "linking another company's client is refused|ERR:42501:*row-level security*|update public.projects set client_id = '${ROW[clients:B]}' where id = '${ROW[projects:A]}'" \
+  "deleting a client unlinks its projects and takes its interactions|1 0|update public.projects set client_id = '${ROW[clients:A]}' where id = '${ROW[projects:A]}';
+     delete from public.clients where id = '${ROW[clients:A]}';
+     select concat_ws(' ', (select count(*) from public.projects where id = '${ROW[projects:A]}' and client_id is null),
+                           (select count(*) from public.client_interactions where id = '${ROW[client_interactions:A]}'))"
 
 run_cases companies authenticated "$A" \
   "an owner has one company only|ERR:23505:*companies_user_id_key*|insert into public.companies (user_id, name) values ('$A', 'Second')" \
