@@ -114,6 +114,12 @@ for owner in A B; do
      values ('$co', '$owner.pdf', 'vault', '$co/$owner.pdf', 3) returning id" commit)
   ROW[objects:$owner]=$(as authenticated "$uid" \
     "insert into storage.objects (bucket_id, name, owner) values ('compliance-docs', '$co/$owner.pdf', '$uid') returning id" commit)
+  ROW[team_members:$owner]=$(as authenticated "$uid" \
+    "insert into public.team_members (company_id, full_name, salary) values ('$co', '$owner member', 100) returning id" commit)
+  ROW[expenses:$owner]=$(as authenticated "$uid" \
+    "insert into public.expenses (company_id, amount, date) values ('$co', 10, '2025-01-01') returning id" commit)
+  ROW[shareholders:$owner]=$(as authenticated "$uid" \
+    "insert into public.shareholders (company_id, full_name, percentage) values ('$co', '$owner holder', 50) returning id" commit)
   for kind in quote invoice; do
     ROW[${kind}s:$owner]=$(as authenticated "$uid" \
       "insert into public.${kind}s (company_id, ${kind}_number) values ('$co', '$owner-1') returning id" commit)
@@ -162,6 +168,20 @@ declare -A UPSERT_OVER_B=(
   [companies]="insert into public.companies (id, user_id, name) values ('$B_CO', '$A', 'x') on conflict (id) do update set name = excluded.name"
   [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$B_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
   [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:B]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+# Back-office tables carry their company themselves.
+declare -A NAME_COLUMN=([team_members]=full_name [expenses]=description [shareholders]=full_name)
+for t in team_members expenses shareholders; do
+  col=${NAME_COLUMN[$t]}
+  CHANGE[$t]="$col = 'changed'"
+  MOVE_TO_B[$t]="company_id = '$B_CO'"
+  INSERT_FOR_B[$t]="insert into public.$t (company_id, $col) values ('$B_CO', 'x')"
+  UPSERT_OWN[$t]="insert into public.$t (id, company_id, $col) select id, company_id, 'x' from public.$t where id = '${ROW[$t:A]}' on conflict (id) do update set $col = excluded.$col"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, $col) values ('${ROW[$t:B]}', '$A_CO', 'x') on conflict (id) do update set $col = excluded.$col"
+done
+# Expenses need an amount and a day.
+INSERT_FOR_B[expenses]="insert into public.expenses (company_id, amount, date) values ('$B_CO', 1, '2025-01-01')"
+UPSERT_OWN[expenses]="insert into public.expenses (id, company_id, amount, date) values ('${ROW[expenses:A]}', '$A_CO', 1, '2025-01-01') on conflict (id) do update set description = 'x'"
+UPSERT_OVER_B[expenses]="insert into public.expenses (id, company_id, amount, date) values ('${ROW[expenses:B]}', '$A_CO', 1, '2025-01-01') on conflict (id) do update set description = 'x'"
 # Items belong to a company through their document.
 for kind in quote invoice; do
   t=${kind}_items own_doc=${ROW[${kind}s:A]} b_doc=${ROW[${kind}s:B]}
@@ -193,7 +213,7 @@ for t in client_interactions tasks; do
 done
 
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
-         companion_notifications; do
+         companion_notifications team_members expenses shareholders; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
   run_cases "$t" authenticated "$A" \
@@ -240,6 +260,36 @@ check "app_settings: a partial upsert fills the app's defaults" "INV-|QUO-|30|Ch
 run_cases create_payroll_expenses authenticated "$A" "owner with a company gets 0|0|select public.create_payroll_expenses()"
 run_cases create_payroll_expenses authenticated "$C" "owner without a company gets 0|0|select public.create_payroll_expenses()"
 run_cases create_payroll_expenses anon "" "anon may not call it|ERR:42501:*|select public.create_payroll_expenses()"
+
+# --- back office: codes, pay days, shares, shareholder documents and deposits ------------------------
+
+A_MEMBER=${ROW[team_members:A]}
+run_cases "back office" authenticated "$A" \
+  "a companion code is 8 characters of the code alphabet|ERR:23514:*|update public.team_members set companion_ref = 'ABCDEFGI' where id = '$A_MEMBER'" \
+  "a lower-case code is refused|ERR:23514:*|update public.team_members set companion_ref = 'abcdefgh' where id = '$A_MEMBER'" \
+  "a pay day is 1 to 31|ERR:23514:*|update public.team_members set pay_date = 32 where id = '$A_MEMBER'" \
+  "a pay day of 0 is refused|ERR:23514:*|update public.team_members set pay_date = 0 where id = '$A_MEMBER'" \
+  "new members get the defaults|member f t|insert into public.team_members (company_id, full_name) values ('$A_CO', 'New')
+     returning concat_ws(' ', role, companion_access, is_active)" \
+  "a share is above 0|ERR:23514:*|update public.shareholders set percentage = 0 where company_id = '$A_CO'" \
+  "a share is at most 100|ERR:23514:*|update public.shareholders set percentage = 100.5 where company_id = '$A_CO'" \
+  "a whole share is allowed|1|$(touched "update public.shareholders set percentage = 100 where company_id = '$A_CO'")" \
+  "new shareholders are South African beneficial owners|South African t|insert into public.shareholders (company_id, full_name) values ('$A_CO', 'New')
+     returning concat_ws(' ', nationality, is_beneficial_owner)" \
+  "a document of another company's shareholder is refused|ERR:23503:*|insert into public.documents (company_id, name, storage_path, shareholder_id)
+     values ('$A_CO', 'id.pdf', '$A_CO/id.pdf', '${ROW[shareholders:B]}')" \
+  "a shareholder's documents go with the shareholder|0|insert into public.documents (company_id, name, storage_path, shareholder_id)
+     values ('$A_CO', 'id.pdf', '$A_CO/id.pdf', '${ROW[shareholders:A]}');
+     delete from public.shareholders where id = '${ROW[shareholders:A]}';
+     select count(*) from public.documents where shareholder_id = '${ROW[shareholders:A]}'" \
+  "deposits add up in the backend|100?150.25|select public.add_cash_deposit(100); select public.add_cash_deposit(50.25)" \
+  "a deposit of 0 is refused|ERR:22023:*|select public.add_cash_deposit(0)" \
+  "a negative deposit is refused|ERR:22023:*|select public.add_cash_deposit(-5)"
+check "back office: a companion code is unique across companies" "ERR:23505:*companion_ref*" \
+  "$(as authenticated "$A" "update public.team_members set companion_ref = 'ABCD2345' where id = '$A_MEMBER'" commit >/dev/null
+     as authenticated "$B" "update public.team_members set companion_ref = 'ABCD2345' where id = '${ROW[team_members:B]}'")"
+run_cases "back office as anon" anon "" \
+  "anon may not add deposits|ERR:42501:*|select public.add_cash_deposit(10)"
 
 # --- storage: the compliance-docs bucket, one folder per company ------------------------------------
 

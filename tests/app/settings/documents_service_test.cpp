@@ -35,6 +35,13 @@ protected:
         }
         return {};
     }
+    // A register entry of the company: a shareholder's documents must name one.
+    QString newShareholder()
+    {
+        return QString::fromUtf8(superuserQuery(
+            "insert into public.shareholders (company_id, full_name) values ($1, 'Holder') returning id",
+            {companyId.toUtf8()}));
+    }
     bool objectExists(const QString &path)
     {
         return superuserQuery("select count(*) from storage.objects where bucket_id = 'compliance-docs' and name = $1",
@@ -59,7 +66,7 @@ TEST_F(DocumentsServiceTest, UploadsAreListedSignedAndDownloaded)
     runTask(DocumentsService::upload(pdf, "tax", taxName));
     runTask(DocumentsService::upload(pdf, "tax", taxName)); // the same file twice: two objects, two rows
     runTask(DocumentsService::upload(QByteArray("png"), "zoning", "site plan.png"));
-    const QString shareholder = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString shareholder = newShareholder();
     runTask(DocumentsService::upload(QByteArray("id"), "bo_register", "id copy.jpg", shareholder));
 
     const QList<QJsonObject> vault = runTask(DocumentsService::getAll());
@@ -101,7 +108,7 @@ TEST_F(DocumentsServiceTest, UploadsAreListedSignedAndDownloaded)
 
 TEST_F(DocumentsServiceTest, ReplaceMovesTheRowToANewObjectAndDeleteRemovesBoth)
 {
-    const QString shareholder = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString shareholder = newShareholder();
     runTask(DocumentsService::upload(QByteArray("old"), "bo_register", "old.pdf", shareholder));
     const QJsonObject before = runTask(DocumentsService::getForShareholder(shareholder)).value(0);
     const QString id = before.value("id").toString();
