@@ -22,6 +22,7 @@
 #include "platform/router/router.h"
 #include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/stack_env.h"
+#include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QCheckBox>
@@ -339,6 +340,27 @@ TEST_F(BackOfficeScreensTest, OwnershipRegisterAddsShareholdersAndUploadsTheirDo
     EXPECT_TRUE(texts.contains("ID copy.pdf"));
     EXPECT_TRUE(texts.contains("1.5 KB"));
     saveDialog(sheet, QStringLiteral("bo_register_documents_dialog.png"));
+
+    // Deleting from the sheet closes it and asks first; the document goes from the list and the table.
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("deleteDocument")), Qt::LeftButton);
+    auto *confirm = waitForDialog<DeleteConfirmationDialog>(QStringLiteral("deleteConfirmationDialog"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QLabel *>(QStringLiteral("deleteDialogMessage"))->text(), "This action cannot be undone.");
+    QTest::mouseClick(button(confirm, "deleteDialogDelete"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsOf(largest.id).isEmpty(); }, 10000));
+    EXPECT_TRUE(runTask(DocumentsService::getForShareholder(largest.id)).isEmpty());
+
+    // A document listed without a stored file offers no download.
+    test::superuserQuery("insert into public.documents (company_id, name, category, shareholder_id, storage_path) "
+                         "values ($1, 'Certified copy', 'bo_register', $2, 'manual/certified-copy')",
+                         {companyId.toUtf8(), largest.id.toUtf8()});
+    runTask(screen->load());
+    card = view->findChildren<QWidget *>(QStringLiteral("shareholderCard")).front();
+    QTest::mouseClick(card->findChild<QPushButton *>(QStringLiteral("viewDocuments")), Qt::LeftButton);
+    sheet = waitForDialog(QStringLiteral("shareholderDocumentsDialog"));
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("downloadDocument")), Qt::LeftButton);
+    EXPECT_TRUE(waitForMessage("This document does not have a downloadable file."));
     sheet->reject();
 }
 
