@@ -47,6 +47,22 @@ namespace {
 using test::runTask;
 using test::StackEnv;
 
+// Every log line written while it lives, so a test can show a secret never reached one.
+class LogCapture {
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::record); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &message) { lines() << message; }
+    QtMessageHandler m_previous;
+};
+
 class BackOfficeScreensTest : public ::testing::Test {
 protected:
     BackOfficeScreensTest() { AppTheme::apply(ThemePreset::all().front()); UiTiming::setScale(0); }
@@ -143,6 +159,7 @@ protected:
 
 TEST_F(BackOfficeScreensTest, MemberEditorRefusesBadInputShowsANewCodeOnceAndClearsEmptiedFields)
 {
+    LogCapture logs;
     auto *editor = open<AddMemberScreen>(QStringLiteral("/hr/add"));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->title(), "Add Member");
@@ -211,6 +228,8 @@ TEST_F(BackOfficeScreensTest, MemberEditorRefusesBadInputShowsANewCodeOnceAndCle
     EXPECT_EQ(updated.salary, 12500.5) << "an untouched salary keeps the cents the form does not show";
     EXPECT_FALSE(updated.companionAccess);
     EXPECT_EQ(updated.companionRef, code);
+    for (const QString &line : LogCapture::lines())
+        EXPECT_FALSE(line.contains(code)) << "the access code reached a log line";
 
     // A member that cannot be loaded: the reason shows and the form cannot be saved.
     editor = open<AddMemberScreen>("/hr/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/edit");
