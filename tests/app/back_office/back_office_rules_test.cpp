@@ -1,5 +1,6 @@
 // The back office's rules: VAT inside an expense, its stored day, when a salary is due, pay day
 // ordinals, member initials and update columns, and the ownership register's figures.
+#include "app/back_office/compliance/document_size.h"
 #include "app/back_office/compliance/shareholder.h"
 #include "app/back_office/expenses/expense.h"
 #include "app/back_office/hr_service.h"
@@ -196,3 +197,13 @@ TEST(OwnershipRules, TotalsAddUpToAWholeDespiteBinaryFractions)
 }
 
 } // namespace
+
+TEST(OwnershipRules, DocumentSizesReadInTheLargestWholeUnit)
+{
+    const std::pair<qint64, const char *> cases[] = {
+        {-1, "Unknown size"}, {0, "Unknown size"},  {1, "1 B"},          {512, "512 B"},    {1023, "1023 B"},
+        {1024, "1.0 KB"},     {1536, "1.5 KB"},     {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {5767168, "5.5 MB"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(documentSizeText(bytes), text) << bytes;
+}

@@ -68,6 +68,9 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         {"/products/add", "AddProductScreen", "owner"},
         {"/products/p1", "AddProductScreen", "owner"},
         {"/compliance/bo-register", "BORegisterScreen", "owner"},
+        {"/hr", "TeamScreen", "owner"},
+        {"/hr/add", "AddMemberScreen", "owner"},
+        {"/hr/m1/edit", "AddMemberScreen", "owner"},
         {"/w/projects/add", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/edit", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/tasks/add", "CompanionTaskEditScreen", "companion"},
@@ -82,9 +85,13 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         auto *screen = view.currentPage()->findChild<RoutePlaceholderScreen *>();
         if (!screen)
             screen = qobject_cast<RoutePlaceholderScreen *>(view.currentPage());
-        // Built screens are named by their class; the rest by their placeholder.
+        // Built screens are named by their class (inside the owner shell, its content's); the rest by
+        // their placeholder.
+        QWidget *built = view.currentPage();
+        if (auto *ownerShell = qobject_cast<AppShell *>(built))
+            built = ownerShell->content();
         const QString shown = screen ? screen->screenName()
-                                     : QString::fromLatin1(view.currentPage()->metaObject()->className()).section(QStringLiteral("::"), -1);
+                                     : QString::fromLatin1(built->metaObject()->className()).section(QStringLiteral("::"), -1);
         EXPECT_EQ(shown.toStdString(), c.screen);
         const QString shell = QString::fromUtf8(c.shell ? c.shell : "");
         EXPECT_EQ(qobject_cast<AppShell *>(view.currentPage()) != nullptr, shell == "owner");

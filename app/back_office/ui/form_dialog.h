@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace kestrel {
+
+class DialogAnswer;
+
+// A modal dialog of the back office: a title, the caller's content and a row of actions. Enter
+// presses the confirming action, Esc cancels; clicking outside never closes it.
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormDialog(const QString &title, QWidget *parent = nullptr);
+    ~FormDialog() override;
+
+    QVBoxLayout *content() const { return m_content; }
+    // The dialog ends accepted through the confirming action and rejected through the cancelling one.
+    QPushButton *addCancel(const QString &label);
+    QPushButton *addConfirm(const QString &label);
+    // An action that keeps the dialog open.
+    QPushButton *addAction(const QString &label, const QString &icon = {});
+
+    // Opens the dialog without blocking the event loop; true when it was accepted.
+    static QCoro::Task<bool> ask(FormDialog *dialog);
+
+    void done(int result) override;
+
+private:
+    QVBoxLayout *m_content;
+    QLayout *m_actions;
+    QPointer<DialogAnswer> m_answer;
+};
+
+} // namespace kestrel
