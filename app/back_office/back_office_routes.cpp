@@ -1,16 +1,24 @@
 #include "app/back_office/back_office_routes.h"
 
+#include "app/back_office/expenses/add_expense_screen.h"
+#include "app/back_office/expenses/expenses_screen.h"
+#include "app/back_office/funds/funds_screen.h"
 #include "app/shell/placeholder_route.h"
 
 namespace kestrel {
 
+using router::Route;
+using router::RouteState;
+
 std::vector<router::Route> backOfficeRoutes()
 {
     return {
-        placeholderRoute(QStringLiteral("/finance/expenses"), QStringLiteral("ExpensesScreen"),
-                         {placeholderRoute(QStringLiteral("add"), QStringLiteral("AddExpenseScreen")),
-                          placeholderRoute(QStringLiteral(":expenseId/edit"), QStringLiteral("AddExpenseScreen"))}),
-        placeholderRoute(QStringLiteral("/finance/funds"), QStringLiteral("FundsScreen")),
+        Route::path(QStringLiteral("/finance/expenses"), [](const RouteState &) { return new ExpensesScreen; },
+                    {Route::path(QStringLiteral("add"), [](const RouteState &) { return new AddExpenseScreen; }),
+                     Route::path(QStringLiteral(":expenseId/edit"), [](const RouteState &state) {
+                         return new AddExpenseScreen(state.pathParameter(QStringLiteral("expenseId")));
+                     })}),
+        Route::path(QStringLiteral("/finance/funds"), [](const RouteState &) { return new FundsScreen; }),
         placeholderRoute(QStringLiteral("/hr"), QStringLiteral("TeamScreen"),
                          {placeholderRoute(QStringLiteral("add"), QStringLiteral("AddMemberScreen")),
                           placeholderRoute(QStringLiteral(":memberId/edit"), QStringLiteral("AddMemberScreen"))}),
