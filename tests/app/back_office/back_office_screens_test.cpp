@@ -188,6 +188,9 @@ TEST_F(BackOfficeScreensTest, EditorSavesTheTypedExpenseWithTheLastPickedReceipt
     setText(editor->amountField(), QStringLiteral(" 230 "));
     editor->categoryBox()->setCurrentIndex(editor->categoryBox()->findData(QStringLiteral("travel")));
     editor->vatClaimableBox()->setChecked(true);
+    DialogAnswer::setNextAnswer(QDate(2024, 3, 9));
+    editor->dateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->dateButton()->label() == "9/3/2024"; }));
     savePictures(QStringLiteral("expense_editor"));
     editor->saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/finance/expenses"; }, 10000)) << message().toStdString();
@@ -199,6 +202,7 @@ TEST_F(BackOfficeScreensTest, EditorSavesTheTypedExpenseWithTheLastPickedReceipt
     EXPECT_EQ(stored[0].category, "travel");
     EXPECT_EQ(stored[0].amount, 230.0);
     EXPECT_EQ(stored[0].vatAmount, 30.0);
+    EXPECT_EQ(stored[0].date.date(), QDate(2024, 3, 9));
     EXPECT_EQ(stored[0].receiptUrl, second);
     EXPECT_TRUE(objectExists(second)) << "a saved receipt stays";
 }
