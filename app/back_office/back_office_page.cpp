@@ -111,6 +111,11 @@ void BackOfficePage::showMessage(const QString &text, bool error) const
                               error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral);
 }
 
+QString BackOfficePage::tint(const QColor &colour, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+}
+
 void BackOfficePage::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), AppColors::surfaceBg());

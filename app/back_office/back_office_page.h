@@ -33,6 +33,8 @@ protected:
     void addTitleWidget(QWidget *widget);
     void navigate(const QString &location) const;
     void showMessage(const QString &text, bool error = false) const;
+    // The colour at the given opacity, for a style sheet: the tinted notices and their borders.
+    static QString tint(const QColor &colour, double alpha);
 
     void paintEvent(QPaintEvent *event) override;
 

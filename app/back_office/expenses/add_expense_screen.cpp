@@ -34,11 +34,6 @@ namespace {
 const QString kListLocation = QStringLiteral("/finance/expenses");
 constexpr int kPreviewHeight = 160;
 
-QString capitalised(const QString &key)
-{
-    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
-}
-
 } // namespace
 
 AddExpenseScreen::AddExpenseScreen(std::optional<QString> expenseId, QWidget *parent)
@@ -102,7 +97,7 @@ void AddExpenseScreen::setupForm()
     m_category = new QComboBox;
     m_category->setMinimumHeight(40);
     for (const QString &key : Expense::categories())
-        m_category->addItem(capitalised(key), key);
+        m_category->addItem(Expense::categoryLabel(key), key);
     form->addWidget(m_category);
 
     m_dateButton = new KTButton({}, {.action = [this] { pickDate(); }, .icon = QStringLiteral("calendar_today"),

@@ -65,9 +65,10 @@ void ExpenseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-QSize ExpenseRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ExpenseRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    // No width of its own: a row spans the view however wide the window is.
+    return {1, kRowHeight};
 }
 
 } // namespace kestrel

@@ -34,16 +34,6 @@ namespace {
 const QString kAddLocation = QStringLiteral("/finance/expenses/add");
 constexpr int kFabSide = 56;
 
-QString capitalised(const QString &key)
-{
-    return key.left(1).toUpper() + key.mid(1);
-}
-
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 } // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget *parent)
@@ -105,7 +95,7 @@ void ExpensesScreen::setupSummary()
     m_notice->setIcon(MaterialIcon::icon(QStringLiteral("check_circle"), AppColors::danger(), 20));
     m_notice->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
                                            " padding: 12px 14px; text-align: left; color: %3; }")
-                                .arg(rgba(AppColors::danger(), 0.08), rgba(AppColors::danger(), 0.35),
+                                .arg(tint(AppColors::danger(), 0.08), tint(AppColors::danger(), 0.35),
                                      AppColors::danger().name()));
     m_notice->hide();
     connect(m_notice, &QPushButton::clicked, this, [this] { detach(load(), this); });
@@ -121,7 +111,7 @@ void ExpensesScreen::setupChips()
     QStringList keys{ExpenseListModel::kAll};
     keys << Expense::categories();
     for (const QString &key : keys) {
-        auto *chip = new QPushButton(capitalised(key));
+        auto *chip = new QPushButton(Expense::categoryLabel(key));
         chip->setObjectName(QStringLiteral("chip_") + key);
         chip->setProperty("filterKey", key);
         chip->setCheckable(true);
@@ -156,6 +146,8 @@ void ExpensesScreen::setupList()
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ExpenseRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

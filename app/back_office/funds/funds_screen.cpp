@@ -26,11 +26,6 @@ namespace kestrel {
 
 namespace {
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 QLabel *textLabel(const QString &text, TextRole role)
 {
     auto *label = new QLabel(text);
@@ -108,7 +103,7 @@ QWidget *FundsScreen::setupNotice()
     m_notice->setAttribute(Qt::WA_StyledBackground);
     m_notice->setStyleSheet(QStringLiteral("#openingBalanceNotice { background: %1; border: 1px solid %2;"
                                            " border-radius: 12px; }")
-                                .arg(rgba(AppColors::warning(), 0.12), rgba(AppColors::warning(), 0.35)));
+                                .arg(tint(AppColors::warning(), 0.12), tint(AppColors::warning(), 0.35)));
     auto *row = new QHBoxLayout(m_notice);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);

@@ -8,8 +8,10 @@
 #include "app/back_office/expenses/expenses_service.h"
 #include "app/back_office/funds/deposit_dialog.h"
 #include "app/back_office/funds/funds_screen.h"
+#include "app/back_office/hr_service.h"
 #include "app/back_office/image_file_dialog.h"
 #include "app/back_office/labelled_field.h"
+#include "app/core/clock.h"
 #include "app/core/supabase_service.h"
 #include "app/settings/settings_provider.h"
 #include "app/shell/router_view.h"
@@ -309,6 +311,17 @@ TEST_F(BackOfficeScreensTest, ListFiltersByCategoryAndDeletesAfterTheQuestion)
     EXPECT_EQ(model->index(0).data().toString(), "Toll fees");
     EXPECT_TRUE(expenseRow(ink.id).isEmpty());
     EXPECT_EQ(model->total(), 50.0);
+
+    // A salary that fell due today shows after the next load, here from F5.
+    runTask(HrService::add(QStringLiteral("Ann Dube"), QStringLiteral("ann@example.com"), QStringLiteral("member"),
+                           std::nullopt, std::nullopt, 9000.0, true, Clock::now().date().day(), false));
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    QTest::keyClick(list->listView(), Qt::Key_F5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->salaryNotice()->isVisible(); }, 10000));
+    EXPECT_TRUE(list->salaryNotice()->text().startsWith("Salary auto-logged today: Ann Dube"))
+        << list->salaryNotice()->text().toStdString();
+    savePictures(QStringLiteral("expense_list_salary_notice"));
 
     // Enter opens the row under the cursor in the editor.
     list->listView()->setCurrentIndex(model->index(0));
