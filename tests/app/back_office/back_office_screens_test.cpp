@@ -29,6 +29,9 @@
 #include "tests/support/run_task.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QUrlQuery>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -53,6 +56,34 @@ using router::Route;
 using router::RouteState;
 using test::runTask;
 using test::StackEnv;
+
+// Takes the links the program opens in place of the desktop's browser.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    LinkCatcher()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~LinkCatcher() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> links;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { links << url; }
+};
+
+// The claims of a signed link's token.
+QJsonObject tokenClaims(const QUrl &link)
+{
+    const QString token = QUrlQuery(link).queryItemValue(QStringLiteral("token"));
+    const QByteArray payload = token.section(QLatin1Char('.'), 1, 1).toLatin1();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(payload, QByteArray::Base64UrlEncoding)).object();
+}
 
 class BackOfficeScreensTest : public ::testing::Test {
 protected:
@@ -223,6 +254,19 @@ TEST_F(BackOfficeScreensTest, EditorEditsAStoredExpenseAndClearsARemovedReceipt)
     EXPECT_EQ(editor->dateButton()->label(), "5/1/2025");
     EXPECT_EQ(editor->receiptPath(), path);
     savePictures(QStringLiteral("expense_editor_stored_receipt"));
+
+    // "Download Receipt" opens a signed link to the stored object that lasts an hour.
+    LinkCatcher catcher;
+    KTButton *download = nullptr;
+    for (KTButton *button : editor->findChildren<KTButton *>())
+        if (button->label() == "Download Receipt")
+            download = button;
+    ASSERT_TRUE(download && download->isVisible());
+    download->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher.links.isEmpty(); }, 10000)) << message().toStdString();
+    EXPECT_TRUE(catcher.links[0].path().endsWith(path)) << catcher.links[0].toString().toStdString();
+    const QJsonObject claims = tokenClaims(catcher.links[0]);
+    EXPECT_EQ(claims.value("exp").toInteger() - claims.value("iat").toInteger(), 3600) << QJsonDocument(claims).toJson().toStdString();
 
     // An upload the expense never keeps goes when the editor is left.
     ImageFileDialog::setNextFileName(receiptFile(QStringLiteral("left.png"), Qt::red));
@@ -398,3 +442,5 @@ TEST_F(BackOfficeScreensTest, FundsLockTheOpeningBalanceOnceAndAddDeposits)
 
 } // namespace
 } // namespace kestrel
+
+#include "back_office_screens_test.moc"
