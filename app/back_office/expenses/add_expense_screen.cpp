@@ -43,9 +43,12 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> expenseId, QWidget *pa
 {
     setObjectName(QStringLiteral("addExpenseScreen"));
     addBackButton(kListLocation);
-    // Re-reads the stored expense: the form starts again from what is stored.
+    // The form starts again, as a newly opened one: defaults, then the stored expense.
     addRefreshAction([self = QPointer<AddExpenseScreen>(this)]() -> QCoro::Task<> {
-        if (self && self->m_expenseId && !self->m_loading)
+        if (!self || self->m_loading || self->m_saving)
+            co_return;
+        self->resetForm();
+        if (self->m_expenseId)
             co_await self->load(*self->m_expenseId);
     });
     setupForm();
@@ -192,6 +195,23 @@ void AddExpenseScreen::refreshButtons()
     // A record that could not be read is never saved over, nor added a second time.
     const bool savable = !m_saving && !m_loading && !m_loadFailed;
     m_save->setAction(savable ? [this] { save(); } : KTButton::Action());
+}
+
+void AddExpenseScreen::resetForm()
+{
+    discardUnsavedUpload();
+    m_loaded.reset();
+    m_receiptPath.reset();
+    m_previewBytes.clear();
+    m_preview->clear();
+    m_description->lineEdit()->clear();
+    m_description->setError({});
+    m_amount->lineEdit()->clear();
+    m_amount->setError({});
+    m_category->setCurrentIndex(0);
+    m_vatClaimable->setChecked(false);
+    setDate(Clock::now());
+    refreshReceiptArea();
 }
 
 void AddExpenseScreen::setDate(const QDateTime &date)

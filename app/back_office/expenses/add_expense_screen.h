@@ -56,6 +56,7 @@ private:
     void refreshReceiptArea();
     void refreshButtons();
     void setDate(const QDateTime &date);
+    void resetForm();
     // The field messages; true when the form may be saved.
     bool validate();
     // Removes the object of an upload that no saved expense refers to.

@@ -230,9 +230,13 @@ void ExpensesScreen::setFilter(const QString &key)
 
 void ExpensesScreen::openRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    navigate(QStringLiteral("/finance/expenses/") + m_model->expenseAt(row).id + QStringLiteral("/edit"));
+    if (row >= 0 && row < m_model->rowCount())
+        openExpense(m_model->expenseAt(row).id);
+}
+
+void ExpensesScreen::openExpense(const QString &id)
+{
+    navigate(QStringLiteral("/finance/expenses/") + id + QStringLiteral("/edit"));
 }
 
 void ExpensesScreen::showContextMenu(const QPoint &position)
@@ -243,17 +247,15 @@ void ExpensesScreen::showContextMenu(const QPoint &position)
     m_list->setCurrentIndex(index);
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const int row = index.row();
-    menu->addAction(tr("Edit"), this, [this, row] { openRow(row); });
-    menu->addAction(tr("Delete"), this, [this, row] { confirmDelete(row); });
+    // The expense itself, not its row: a load while the menu is open may move the rows.
+    const Expense expense = m_model->expenseAt(index.row());
+    menu->addAction(tr("Edit"), this, [this, id = expense.id] { openExpense(id); });
+    menu->addAction(tr("Delete"), this, [this, expense] { confirmDelete(expense); });
     menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 
-void ExpensesScreen::confirmDelete(int row)
+void ExpensesScreen::confirmDelete(const Expense &expense)
 {
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    const Expense expense = m_model->expenseAt(row);
     detach([](QPointer<ExpensesScreen> self, Expense target) -> QCoro::Task<> {
         const bool confirmed = co_await showDeleteConfirmationDialog(
             self, tr("Delete Expense"), tr("Delete ") + target.description + tr("? This cannot be undone."));
@@ -286,7 +288,8 @@ bool ExpensesScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Delete) {
-            confirmDelete(row);
+            if (row >= 0 && row < m_model->rowCount())
+                confirmDelete(m_model->expenseAt(row));
             return true;
         }
     }

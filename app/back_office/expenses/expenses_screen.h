@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/back_office/back_office_page.h"
+#include "app/back_office/expenses/expense.h"
 #include "app/back_office/team/team_member.h"
 
 #include <QList>
@@ -30,7 +31,8 @@ public:
     // Runs once per call; later loads keep the list on screen until they end.
     QCoro::Task<> load();
     void setFilter(const QString &key);
-    void confirmDelete(int row);
+    // Asks first; deletes only on "Delete", then loads again.
+    void confirmDelete(const Expense &expense);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +44,7 @@ private:
     void setupList();
     void showLoaded();
     void openRow(int row);
+    void openExpense(const QString &id);
     void showContextMenu(const QPoint &position);
 
     ExpenseListModel *m_model;
