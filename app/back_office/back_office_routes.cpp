@@ -1,30 +1,38 @@
 #include "app/back_office/back_office_routes.h"
 
 #include "app/back_office/compliance/bo_register_screen.h"
+#include "app/back_office/expenses/add_expense_screen.h"
+#include "app/back_office/expenses/expenses_screen.h"
+#include "app/back_office/funds/funds_screen.h"
 #include "app/back_office/team/add_member_screen.h"
 #include "app/back_office/team/team_screen.h"
 #include "app/shell/placeholder_route.h"
 
 namespace kestrel {
 
+using router::Route;
+using router::RouteState;
+
 std::vector<router::Route> backOfficeRoutes()
 {
     return {
-        placeholderRoute(QStringLiteral("/finance/expenses"), QStringLiteral("ExpensesScreen"),
-                         {placeholderRoute(QStringLiteral("add"), QStringLiteral("AddExpenseScreen")),
-                          placeholderRoute(QStringLiteral(":expenseId/edit"), QStringLiteral("AddExpenseScreen"))}),
-        placeholderRoute(QStringLiteral("/finance/funds"), QStringLiteral("FundsScreen")),
-        router::Route::path(
-            QStringLiteral("/hr"), [](const router::RouteState &) { return new TeamScreen; },
-            {router::Route::path(QStringLiteral("add"),
-                                 [](const router::RouteState &) { return new AddMemberScreen(std::nullopt); }),
-             router::Route::path(QStringLiteral(":memberId/edit"), [](const router::RouteState &state) {
+        Route::path(QStringLiteral("/finance/expenses"), [](const RouteState &) { return new ExpensesScreen; },
+                    {Route::path(QStringLiteral("add"), [](const RouteState &) { return new AddExpenseScreen; }),
+                     Route::path(QStringLiteral(":expenseId/edit"), [](const RouteState &state) {
+                         return new AddExpenseScreen(state.pathParameter(QStringLiteral("expenseId")));
+                     })}),
+        Route::path(QStringLiteral("/finance/funds"), [](const RouteState &) { return new FundsScreen; }),
+        Route::path(
+            QStringLiteral("/hr"), [](const RouteState &) { return new TeamScreen; },
+            {Route::path(QStringLiteral("add"),
+                                 [](const RouteState &) { return new AddMemberScreen(std::nullopt); }),
+             Route::path(QStringLiteral(":memberId/edit"), [](const RouteState &state) {
                  return new AddMemberScreen(state.pathParameter(QStringLiteral("memberId")));
              })}),
         placeholderRoute(QStringLiteral("/admin/timesheets"), QStringLiteral("AdminTimesheetExportScreen")),
         placeholderRoute(QStringLiteral("/compliance"), QStringLiteral("ComplianceVaultScreen"),
-                         {router::Route::path(QStringLiteral("bo-register"),
-                                              [](const router::RouteState &) { return new BORegisterScreen; }),
+                         {Route::path(QStringLiteral("bo-register"),
+                                              [](const RouteState &) { return new BORegisterScreen; }),
                           placeholderRoute(QStringLiteral("documents"), QStringLiteral("DocumentVaultScreen"))}),
         placeholderRoute(QStringLiteral("/sars"), QStringLiteral("SarsReportingScreen"),
                          {placeholderRoute(QStringLiteral("calculator"), QStringLiteral("TaxCalculatorScreen"))}),

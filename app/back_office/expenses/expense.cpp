@@ -27,6 +27,11 @@ const QStringList &Expense::categories()
     return keys;
 }
 
+QString Expense::categoryLabel(const QString &key)
+{
+    return key.left(1).toUpper() + key.mid(1);
+}
+
 double Expense::vatFor(double amount, bool vatClaimable)
 {
     // Multiply first: 230 gives exactly 30.

@@ -24,6 +24,8 @@ struct Expense {
 
     // The ten category keys, in the order the editor and the list offer them.
     static const QStringList &categories();
+    // A key as screens show it: its first letter in upper case ("Office").
+    static QString categoryLabel(const QString &key);
     // The VAT inside a VAT-inclusive amount at 15 %, or 0 when it may not be claimed.
     static double vatFor(double amount, bool vatClaimable);
     // "yyyy-MM-dd" of the moment's calendar day in the local zone.

@@ -106,6 +106,24 @@ QCoro::Task<QString> ExpensesService::uploadReceipt(QByteArray bytes, QString fi
     co_return path;
 }
 
+QCoro::Task<> ExpensesService::discardReceipt(QString receiptPath)
+{
+    if (receiptPath.trimmed().isEmpty())
+        co_return;
+    const QStringList paths(receiptPath);
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    co_await client->storage().from(kBucket).remove(paths);
+}
+
+QCoro::Task<> ExpensesService::clearReceipt(QString id)
+{
+    const QJsonObject cleared{{QStringLiteral("receipt_url"), QJsonValue::Null}};
+    const QJsonArray changed = co_await OwnRows::update(kTable, id, cleared);
+    if (changed.isEmpty())
+        throw AppException(QStringLiteral("Expense not found"));
+    DashboardRefresh::ping(QStringLiteral("expense_updated"));
+}
+
 QCoro::Task<QString> ExpensesService::receiptLink(QString receiptPath)
 {
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();

@@ -37,6 +37,10 @@ public:
     // Stores the photo as a new object in the company's folder and returns its path for
     // `receipt_url`. Throws "No company".
     static QCoro::Task<QString> uploadReceipt(QByteArray bytes, QString fileName);
+    // Removes a receipt object that no expense keeps any more. A blank path does nothing.
+    static QCoro::Task<> discardReceipt(QString receiptPath);
+    // Forgets the stored receipt of the expense (`receipt_url` becomes null); the object stays.
+    static QCoro::Task<> clearReceipt(QString id);
     // A link to the receipt that works for an hour.
     static QCoro::Task<QString> receiptLink(QString receiptPath);
     // "image/png" for a .png name in any case, "image/jpeg" for anything else.
