@@ -68,6 +68,10 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         {"/products/add", "AddProductScreen", "owner"},
         {"/products/p1", "AddProductScreen", "owner"},
         {"/compliance/bo-register", "BORegisterScreen", "owner"},
+        {"/clients", "ClientsScreen", "owner"},
+        {"/clients/add", "AddClientScreen", "owner"},
+        {"/clients/c1", "ClientDetailScreen", "owner"},
+        {"/clients/c1/edit", "AddClientScreen", "owner"},
         {"/w/projects/add", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/edit", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/tasks/add", "CompanionTaskEditScreen", "companion"},
@@ -82,16 +86,23 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         auto *screen = view.currentPage()->findChild<RoutePlaceholderScreen *>();
         if (!screen)
             screen = qobject_cast<RoutePlaceholderScreen *>(view.currentPage());
-        // Built screens are named by their class; the rest by their placeholder.
-        const QString shown = screen ? screen->screenName()
-                                     : QString::fromLatin1(view.currentPage()->metaObject()->className()).section(QStringLiteral("::"), -1);
+        // Built screens are named by their class (inside the shell's frame when there is one); the
+        // rest by their placeholder.
+        auto classOf = [](const QObject *object) {
+            return QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1);
+        };
+        QString shown = screen ? screen->screenName() : classOf(view.currentPage());
+        for (const QWidget *inner : view.currentPage()->findChildren<QWidget *>()) {
+            if (!screen && classOf(inner) == QLatin1String(c.screen))
+                shown = classOf(inner);
+        }
         EXPECT_EQ(shown.toStdString(), c.screen);
         const QString shell = QString::fromUtf8(c.shell ? c.shell : "");
         EXPECT_EQ(qobject_cast<AppShell *>(view.currentPage()) != nullptr, shell == "owner");
         EXPECT_EQ(qobject_cast<ShellPlaceholderFrame *>(view.currentPage()) != nullptr, shell == "companion");
     }
     // Areas whose screens are not built yet are not in the table.
-    appRouter->go("/clients");
+    appRouter->go("/deals");
     EXPECT_TRUE(appRouter->current().failed());
     EXPECT_NE(qobject_cast<RouteErrorPage *>(view.currentPage()), nullptr);
 }
