@@ -279,6 +279,7 @@ QWidget *ClientDetailScreen::buildDetails(const Client &client)
         notes->body()->addWidget(infoRow(QStringLiteral("sticky_note_2"), *client.notes, QStringLiteral("notesRow"), notes));
         stack->addWidget(notes);
     }
+    stack->addStretch();
     return column;
 }
 
@@ -303,6 +304,7 @@ QWidget *ClientDetailScreen::buildActions()
         m_actionGrid->addWidget(chip);
     }
     column->addLayout(m_actionGrid);
+    column->addStretch();
     return panel;
 }
 
@@ -312,6 +314,9 @@ void ClientDetailScreen::arrange()
         return;
     const bool sideBySide = width() >= kSideBySideWidth;
     m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Widths share out side by side; stacked, each part takes only the height it needs.
+    m_columns->setStretch(0, sideBySide ? 3 : 0);
+    m_columns->setStretch(1, sideBySide ? 2 : 0);
     const int perRow = sideBySide ? 2 : 4;
     QList<QWidget *> chips;
     while (QLayoutItem *item = m_actionGrid->takeAt(0)) {

@@ -4,7 +4,6 @@
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/card_painter.h"
-#include "app/ui/kt_icon_tile.h"
 #include "app/ui/kt_status_badge.h"
 #include "app/ui/material_icon.h"
 
@@ -15,10 +14,24 @@ namespace kestrel {
 
 namespace {
 
-// Renders a shared control into the row, so the list looks exactly like the cards elsewhere.
-void renderAt(QPainter *painter, QWidget &control, const QPoint &topLeft)
+constexpr int kTileSide = 40;
+constexpr int kPillHeight = 22;
+constexpr int kPillPadX = 10;
+
+// The shared status pill, drawn in place: the look of KtStatusBadge without a widget per row.
+int paintStatusPill(QPainter *painter, const QString &status, int right, int midY)
 {
-    control.render(painter, topLeft, QRegion(), QWidget::DrawChildren);
+    const QString label = KtStatusBadge::labelFor(status);
+    const QFont font = AppTextStyles::inter(10, 700, 0.4);
+    const int width = QFontMetrics(font).horizontalAdvance(label) + 2 * kPillPadX;
+    const QRectF pill(right - width, midY - kPillHeight / 2.0, width, kPillHeight);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(KtStatusBadge::colourFor(status));
+    painter->drawRoundedRect(pill, kPillHeight / 2.0, kPillHeight / 2.0);
+    painter->setFont(font);
+    painter->setPen(Qt::white);
+    painter->drawText(pill, Qt::AlignCenter, label);
+    return width;
 }
 
 } // namespace
@@ -38,21 +51,19 @@ void ClientRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const int left = int(body.left()) + 18;
     const int midY = int(body.center().y());
-    KtIconTile tile(QStringLiteral("person"), {.side = 40});
-    tile.resize(40, 40);
-    renderAt(painter, tile, {left, midY - 20});
+    const QRectF tile(left, midY - kTileSide / 2.0, kTileSide, kTileSide);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(AppColors::primary());
+    painter->drawRoundedRect(tile, 10, 10);
+    MaterialIcon::paint(*painter, tile.adjusted(9, 9, -9, -9), QStringLiteral("person"), Qt::white);
 
-    const QString status = index.data(ClientListModel::StatusRole).toString();
-    KtStatusBadge badge(KtStatusBadge::labelFor(status), KtStatusBadge::colourFor(status));
-    const QSize badgeSize = badge.sizeHint();
-    badge.resize(badgeSize);
     const int chevronLeft = int(body.right()) - 34;
-    const int badgeLeft = chevronLeft - 8 - badgeSize.width();
-    renderAt(painter, badge, {badgeLeft, midY - badgeSize.height() / 2});
+    const int badgeLeft =
+        chevronLeft - 8 - paintStatusPill(painter, index.data(ClientListModel::StatusRole).toString(), chevronLeft - 8, midY);
     MaterialIcon::paint(*painter, QRectF(chevronLeft, midY - 11, 22, 22), QStringLiteral("chevron_right"),
                         AppColors::muted());
 
-    const int textLeft = left + 40 + 14;
+    const int textLeft = left + kTileSide + 14;
     const int textWidth = std::max(0, badgeLeft - 12 - textLeft);
     const QFont titleFont = AppTextStyles::font(TextRole::CardTitle);
     const QFont subtitleFont = AppTextStyles::font(TextRole::SecondaryBody);
@@ -68,9 +79,10 @@ void ClientRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-QSize ClientRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize ClientRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), kRowHeight};
+    // No width of its own: the row takes the list's width, so a narrow window never scrolls sideways.
+    return {0, kRowHeight};
 }
 
 } // namespace kestrel
