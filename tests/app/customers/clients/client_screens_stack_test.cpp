@@ -2,6 +2,7 @@
 // owner does on each screen is checked in the backend, and each screen is drawn at the full window
 // size and at the narrowest.
 #include "app/core/clock.h"
+#include "app/core/supabase_service.h"
 #include "app/customers/clients/add_client_screen.h"
 #include "app/customers/clients/client_detail_screen.h"
 #include "app/customers/clients/clients_screen.h"
@@ -242,6 +243,21 @@ TEST_F(ClientScreensStackTest, FormRequiresANameKeepsTagsDistinctAndStoresTheCli
     EXPECT_EQ(storedNames(), QStringList({"Delta Traders (Pty) Ltd"}));
 }
 
+TEST_F(ClientScreensStackTest, SaveWhileSignedOutShowsTheErrorAndKeepsTheInput)
+{
+    open(QStringLiteral("/clients/add"));
+    auto *form = shown<AddClientScreen>();
+    ASSERT_NE(form, nullptr);
+    runTask(SupabaseService::signOut());
+    auto *name = static_cast<QLineEdit *>(form->field(QStringLiteral("name")));
+    name->setText(QStringLiteral("Golf Motors"));
+    form->save();
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Error: Exception: Not signed in")));
+    EXPECT_EQ(appRouter->location(), "/clients/add");
+    EXPECT_EQ(name->text(), "Golf Motors");
+    EXPECT_FALSE(form->isSaving());
+}
+
 TEST_F(ClientScreensStackTest, EditOfAClientThatCannotBeReadOffersNoSave)
 {
     open(QStringLiteral("/clients/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/edit"));
@@ -339,7 +355,7 @@ TEST_F(ClientScreensStackTest, PageCallsBooksMeetingsAddsNotesAndStartsAQuote)
     EXPECT_EQ(state.queryParameter(QStringLiteral("clientAddress")), "12 Main Road, Cape Town, Western Cape, 8001");
 }
 
-TEST_F(ClientScreensStackTest, PageOfAMissingClientSaysSoAndDeleteLeavesForTheList)
+TEST_F(ClientScreensStackTest, PageOfAMissingClientSaysSoAFailedNoteSaysWhyAndDeleteLeavesForTheList)
 {
     open(QStringLiteral("/clients/") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     auto *missing = shown<ClientDetailScreen>();
@@ -349,6 +365,22 @@ TEST_F(ClientScreensStackTest, PageOfAMissingClientSaysSoAndDeleteLeavesForTheLi
     const Client gone = add(QStringLiteral("Foxtrot"), QStringLiteral("inactive"));
     appRouter->go(QStringLiteral("/clients/") + gone.id);
     auto *page = shown<ClientDetailScreen>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->client().has_value(); }));
+
+    // Removed behind the page: the note cannot land, and says why.
+    const Client other = add(QStringLiteral("Hotel"), QStringLiteral("active"));
+    appRouter->go(QStringLiteral("/clients/") + other.id);
+    auto *stale = shown<ClientDetailScreen>();
+    ASSERT_NE(stale, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stale->client().has_value(); }));
+    runTask(CrmService::deleteClient(other.id));
+    DialogAnswer::setNextAnswer(QStringLiteral("Called back"));
+    stale->runAction(QStringLiteral("Note"));
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Error: Exception: Client not found")));
+
+    appRouter->go(QStringLiteral("/clients/") + gone.id);
+    page = shown<ClientDetailScreen>();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->client().has_value(); }));
     DialogAnswer::setNextAnswer(true);
