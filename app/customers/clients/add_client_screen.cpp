@@ -5,13 +5,13 @@
 #include "app/core/screen_action.h"
 #include "app/customers/clients/client_title_bar.h"
 #include "app/customers/clients/crm_service.h"
+#include "app/customers/clients/tag_flow_layout.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/kt_refresh_action.h"
-#include "app/ui/material_icon.h"
 #include "app/shell/router_view.h"
 #include "platform/router/router.h"
 
@@ -215,9 +215,7 @@ void AddClientScreen::setupTags(QWidget *form)
     form->layout()->addWidget(inputRow);
     m_tagChips = new QWidget(form);
     m_tagChips->setObjectName(QStringLiteral("tagChips"));
-    auto *chips = new QHBoxLayout(m_tagChips);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(6);
+    new TagFlowLayout(m_tagChips);
     form->layout()->addWidget(m_tagChips);
     showTags();
 }
@@ -235,18 +233,18 @@ void AddClientScreen::addTag()
 
 void AddClientScreen::showTags()
 {
-    auto *row = static_cast<QHBoxLayout *>(m_tagChips->layout());
+    QLayout *row = m_tagChips->layout();
     while (QLayoutItem *item = row->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *chip = item->widget()) {
+            chip->hide(); // the pressed chip may be the one going, so it leaves after its click
+            chip->deleteLater();
+        }
         delete item;
     }
     for (const QString &tag : std::as_const(m_tags)) {
-        auto *chip = new QPushButton(tag, m_tagChips);
+        auto *chip = new QPushButton(tag + QStringLiteral("  \u00D7"), m_tagChips);
         chip->setObjectName(QStringLiteral("tag:") + tag);
         chip->setProperty("ktVariant", QStringLiteral("chip"));
-        chip->setIcon(MaterialIcon::icon(QStringLiteral("close"), AppColors::primary(), 14));
-        chip->setLayoutDirection(Qt::RightToLeft); // the cross after the text
         chip->setToolTip(QStringLiteral("Remove ") + tag);
         connect(chip, &QPushButton::clicked, this, [this, tag] {
             m_tags.removeAll(tag);
@@ -254,7 +252,6 @@ void AddClientScreen::showTags()
         });
         row->addWidget(chip);
     }
-    row->addStretch();
     m_tagChips->setVisible(!m_tags.isEmpty());
 }
 

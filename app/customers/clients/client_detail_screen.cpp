@@ -7,6 +7,7 @@
 #include "app/customers/clients/client_prompts.h"
 #include "app/customers/clients/client_title_bar.h"
 #include "app/customers/clients/crm_service.h"
+#include "app/customers/clients/tag_flow_layout.h"
 #include "app/desktop/notification_service.h"
 #include "app/desktop/url_opener.h"
 #include "app/ui/app_colors.h"
@@ -256,9 +257,7 @@ QWidget *ClientDetailScreen::buildDetails(const Client &client)
     if (!client.tags.isEmpty()) {
         auto *tags = new QWidget(column);
         tags->setObjectName(QStringLiteral("clientTags"));
-        auto *row = new QHBoxLayout(tags);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        auto *row = new TagFlowLayout(tags);
         for (const QString &tag : client.tags) {
             auto *chip = new QLabel(tag, tags);
             chip->setProperty("ktRole", QStringLiteral("countPill"));
@@ -269,7 +268,6 @@ QWidget *ClientDetailScreen::buildDetails(const Client &client)
                                          AppColors::borderSubtle().name()));
             row->addWidget(chip);
         }
-        row->addStretch();
         stack->addWidget(tags);
     }
 

@@ -32,6 +32,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUuid>
 
@@ -215,6 +217,9 @@ TEST_F(ClientScreensStackTest, FormRequiresANameKeepsTagsDistinctAndStoresTheCli
     QTest::keyClick(status, Qt::Key_Down);
     EXPECT_EQ(status->currentData().toString(), "lead");
     pictures(QStringLiteral("client_form"));
+    QScrollBar *scroll = form->findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    pictures(QStringLiteral("client_form_end"));
     EXPECT_TRUE(storedNames().isEmpty());
 
     QTest::mouseClick(saveButton, Qt::LeftButton);
