@@ -64,6 +64,10 @@ protected:
     void TearDown() override
     {
         screen.reset();
+        // Loads still waiting end now, on a screen that is gone, so none is left suspended.
+        for (auto &[text, gate] : g_pending)
+            gate->give(QVariant(QStringList()));
+        QCoreApplication::processEvents();
         g_pending.clear();
     }
 
