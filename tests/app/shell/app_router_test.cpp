@@ -71,6 +71,10 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         {"/hr", "TeamScreen", "owner"},
         {"/hr/add", "AddMemberScreen", "owner"},
         {"/hr/m1/edit", "AddMemberScreen", "owner"},
+        {"/clients", "ClientsScreen", "owner"},
+        {"/clients/add", "AddClientScreen", "owner"},
+        {"/clients/c1", "ClientDetailScreen", "owner"},
+        {"/clients/c1/edit", "AddClientScreen", "owner"},
         {"/w/projects/add", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/edit", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/tasks/add", "CompanionTaskEditScreen", "companion"},
@@ -98,7 +102,7 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         EXPECT_EQ(qobject_cast<ShellPlaceholderFrame *>(view.currentPage()) != nullptr, shell == "companion");
     }
     // Areas whose screens are not built yet are not in the table.
-    appRouter->go("/clients");
+    appRouter->go("/deals");
     EXPECT_TRUE(appRouter->current().failed());
     EXPECT_NE(qobject_cast<RouteErrorPage *>(view.currentPage()), nullptr);
 }
