@@ -23,6 +23,26 @@ bool JsonFieldReader::isNull(const QString &key) const
     return value.isUndefined() || value.isNull();
 }
 
+void JsonFieldReader::requirePresent(const QString &key) const
+{
+    if (isNull(key))
+        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
+}
+
+QString JsonFieldReader::requiredText(const QString &key) const
+{
+    requirePresent(key);
+    return text(key);
+}
+
+QDateTime JsonFieldReader::requiredTimestamp(const QString &key) const
+{
+    const QDateTime moment = QDateTime::fromString(requiredText(key), Qt::ISODateWithMs);
+    if (!moment.isValid())
+        throw JsonTypeError(QStringLiteral("%1 must be an ISO 8601 timestamp").arg(key));
+    return moment;
+}
+
 void JsonFieldReader::fail(const QString &key, const char *expected) const
 {
     throw JsonTypeError(QStringLiteral("%1 must be %2").arg(key, QLatin1String(expected)));

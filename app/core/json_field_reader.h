@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,11 @@ public:
     QStringList commaList(const QString &key) const;
 
     bool isNull(const QString &key) const;
+    // Throws unless the key holds a value: for the columns a row cannot lack.
+    void requirePresent(const QString &key) const;
+    QString requiredText(const QString &key) const;
+    // An ISO 8601 timestamp the row cannot lack.
+    QDateTime requiredTimestamp(const QString &key) const;
 
 private:
     [[noreturn]] void fail(const QString &key, const char *expected) const;

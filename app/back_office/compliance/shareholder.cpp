@@ -9,13 +9,6 @@ namespace kestrel {
 
 namespace {
 
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-    return in.text(key);
-}
-
 void insertIfSet(QJsonObject &row, const QString &key, const std::optional<QString> &value)
 {
     if (value)
@@ -31,9 +24,9 @@ Shareholder Shareholder::fromRow(const QJsonObject &row)
     const JsonFieldReader in(row);
     const Shareholder d;
     Shareholder s;
-    s.id = requiredText(in, QStringLiteral("id"));
-    s.companyId = requiredText(in, QStringLiteral("company_id"));
-    s.fullName = requiredText(in, QStringLiteral("full_name"));
+    s.id = in.requiredText(QStringLiteral("id"));
+    s.companyId = in.requiredText(QStringLiteral("company_id"));
+    s.fullName = in.requiredText(QStringLiteral("full_name"));
     s.idNumber = in.optionalText(QStringLiteral("id_number"));
     if (!in.isNull(QStringLiteral("percentage")))
         s.percentage = in.real(QStringLiteral("percentage"), 0);

@@ -5,17 +5,6 @@
 
 namespace kestrel {
 
-namespace {
-
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-    return in.text(key);
-}
-
-} // namespace
-
 const QStringList &Expense::categories()
 {
     static const QStringList keys = {
@@ -47,17 +36,17 @@ Expense Expense::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     Expense e;
-    e.id = requiredText(in, QStringLiteral("id"));
-    e.companyId = requiredText(in, QStringLiteral("company_id"));
-    e.category = requiredText(in, QStringLiteral("category"));
-    e.description = requiredText(in, QStringLiteral("description"));
+    e.id = in.requiredText(QStringLiteral("id"));
+    e.companyId = in.requiredText(QStringLiteral("company_id"));
+    e.category = in.requiredText(QStringLiteral("category"));
+    e.description = in.requiredText(QStringLiteral("description"));
     if (in.isNull(QStringLiteral("amount")))
         throw JsonTypeError(QStringLiteral("amount is required"));
     e.amount = in.real(QStringLiteral("amount"), 0);
     e.vatClaimable = in.truth(QStringLiteral("vat_claimable"), false);
     e.vatAmount = in.real(QStringLiteral("vat_amount"), 0);
     e.receiptUrl = in.optionalText(QStringLiteral("receipt_url"));
-    const QDate day = QDate::fromString(requiredText(in, QStringLiteral("date")).left(10), Qt::ISODate);
+    const QDate day = QDate::fromString(in.requiredText(QStringLiteral("date")).left(10), Qt::ISODate);
     if (!day.isValid())
         throw JsonTypeError(QStringLiteral("date must be a day"));
     e.date = QDateTime(day, QTime(0, 0), Clock::localZone());

@@ -10,17 +10,6 @@
 
 namespace kestrel {
 
-namespace {
-
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-    return in.text(key);
-}
-
-} // namespace
-
 QString TeamMember::initials() const
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -36,16 +25,16 @@ TeamMember TeamMember::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     // Not kept, but a row without a valid creation time is not a stored member.
-    const QString createdAt = requiredText(in, QStringLiteral("created_at"));
+    const QString createdAt = in.requiredText(QStringLiteral("created_at"));
     if (!QDateTime::fromString(createdAt, Qt::ISODateWithMs).isValid())
         throw JsonTypeError(QStringLiteral("created_at must be an ISO 8601 timestamp"));
 
     const TeamMember d;
     TeamMember m;
-    m.id = requiredText(in, QStringLiteral("id"));
-    m.companyId = requiredText(in, QStringLiteral("company_id"));
-    m.fullName = requiredText(in, QStringLiteral("full_name"));
-    m.email = requiredText(in, QStringLiteral("email"));
+    m.id = in.requiredText(QStringLiteral("id"));
+    m.companyId = in.requiredText(QStringLiteral("company_id"));
+    m.fullName = in.requiredText(QStringLiteral("full_name"));
+    m.email = in.requiredText(QStringLiteral("email"));
     m.role = in.text(QStringLiteral("role"), d.role);
     m.department = in.optionalText(QStringLiteral("department"));
     m.phone = in.optionalText(QStringLiteral("phone"));

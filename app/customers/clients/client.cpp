@@ -11,21 +11,6 @@ namespace {
 
 const char *const kOptionalColumns[] = {"contact_person", "vat_number", "city", "province", "postal_code", "notes"};
 
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-    return in.text(key);
-}
-
-QDateTime requiredTimestamp(const JsonFieldReader &in, const QString &key)
-{
-    const QDateTime moment = QDateTime::fromString(requiredText(in, key), Qt::ISODateWithMs);
-    if (!moment.isValid())
-        throw JsonTypeError(QStringLiteral("%1 must be an ISO 8601 timestamp").arg(key));
-    return moment;
-}
-
 QStringList textList(const QJsonObject &row, const QString &key)
 {
     const QJsonValue value = row.value(key);
@@ -54,8 +39,8 @@ Client Client::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     Client c;
-    c.id = requiredText(in, QStringLiteral("id"));
-    c.name = requiredText(in, QStringLiteral("name"));
+    c.id = in.requiredText(QStringLiteral("id"));
+    c.name = in.requiredText(QStringLiteral("name"));
     c.contactPerson = in.optionalText(QStringLiteral("contact_person"));
     c.email = in.text(QStringLiteral("email"));
     c.phone = in.text(QStringLiteral("phone"));
@@ -67,8 +52,8 @@ Client Client::fromRow(const QJsonObject &row)
     c.status = in.text(QStringLiteral("status"), c.status);
     c.tags = textList(row, QStringLiteral("tags"));
     c.notes = in.optionalText(QStringLiteral("notes"));
-    c.createdAt = requiredTimestamp(in, QStringLiteral("created_at"));
-    c.updatedAt = requiredTimestamp(in, QStringLiteral("updated_at"));
+    c.createdAt = in.requiredTimestamp(QStringLiteral("created_at"));
+    c.updatedAt = in.requiredTimestamp(QStringLiteral("updated_at"));
     return c;
 }
 

@@ -10,21 +10,6 @@ namespace kestrel {
 
 namespace {
 
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-    return in.text(key);
-}
-
-QDateTime requiredTimestamp(const JsonFieldReader &in, const QString &key)
-{
-    const QDateTime moment = QDateTime::fromString(requiredText(in, key), Qt::ISODateWithMs);
-    if (!moment.isValid())
-        throw JsonTypeError(QStringLiteral("%1 must be an ISO 8601 timestamp").arg(key));
-    return moment;
-}
-
 // A date or a date and time; anything unparseable is no date.
 std::optional<QDate> optionalDate(const JsonFieldReader &in, const QString &key)
 {
@@ -59,11 +44,11 @@ void insertIfSet(QJsonObject &row, const char *key, const std::optional<QDate> &
 ProjectTask ProjectTask::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
-    requiredTimestamp(in, QStringLiteral("created_at"));
+    in.requiredTimestamp(QStringLiteral("created_at"));
     ProjectTask t;
-    t.id = requiredText(in, QStringLiteral("id"));
-    t.projectId = requiredText(in, QStringLiteral("project_id"));
-    t.title = requiredText(in, QStringLiteral("title"));
+    t.id = in.requiredText(QStringLiteral("id"));
+    t.projectId = in.requiredText(QStringLiteral("project_id"));
+    t.title = in.requiredText(QStringLiteral("title"));
     t.description = in.optionalText(QStringLiteral("description"));
     t.assignedTo = in.optionalText(QStringLiteral("assigned_to"));
     t.status = in.text(QStringLiteral("status"), t.status);
@@ -98,15 +83,15 @@ Project Project::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     // Not kept, but a row without it is not a stored project.
-    requiredTimestamp(in, QStringLiteral("updated_at"));
+    in.requiredTimestamp(QStringLiteral("updated_at"));
     Project p;
-    p.id = requiredText(in, QStringLiteral("id"));
-    p.companyId = requiredText(in, QStringLiteral("company_id"));
+    p.id = in.requiredText(QStringLiteral("id"));
+    p.companyId = in.requiredText(QStringLiteral("company_id"));
     p.clientId = in.optionalText(QStringLiteral("client_id"));
     p.clientName = in.optionalText(QStringLiteral("client_name"));
     p.sourceDealId = in.optionalText(QStringLiteral("source_deal_id"));
     p.sourceTicketId = in.optionalText(QStringLiteral("source_ticket_id"));
-    p.name = requiredText(in, QStringLiteral("name"));
+    p.name = in.requiredText(QStringLiteral("name"));
     p.description = in.optionalText(QStringLiteral("description"));
     p.status = in.text(QStringLiteral("status"), p.status);
     p.startDate = optionalDate(in, QStringLiteral("start_date"));
@@ -120,7 +105,7 @@ Project Project::fromRow(const QJsonObject &row)
         for (const QJsonValue &task : tasks.toArray())
             p.tasks.append(ProjectTask::fromRow(task.toObject()));
     }
-    p.createdAt = requiredTimestamp(in, QStringLiteral("created_at"));
+    p.createdAt = in.requiredTimestamp(QStringLiteral("created_at"));
     return p;
 }
 

@@ -8,18 +8,6 @@ namespace kestrel {
 
 namespace {
 
-void requirePresent(const JsonFieldReader &in, const QString &key)
-{
-    if (in.isNull(key))
-        throw JsonTypeError(QStringLiteral("%1 is required").arg(key));
-}
-
-QString requiredText(const JsonFieldReader &in, const QString &key)
-{
-    requirePresent(in, key);
-    return in.text(key);
-}
-
 void insertIfSet(QJsonObject &row, const QString &key, const std::optional<QString> &value)
 {
     if (value)
@@ -32,18 +20,16 @@ Product Product::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     // Not kept, but a row without a valid creation time is not a stored product.
-    const QString createdAt = requiredText(in, QStringLiteral("created_at"));
-    if (!QDateTime::fromString(createdAt, Qt::ISODateWithMs).isValid())
-        throw JsonTypeError(QStringLiteral("created_at must be an ISO 8601 timestamp"));
+    in.requiredTimestamp(QStringLiteral("created_at"));
 
     const Product d;
     Product p;
-    p.id = requiredText(in, QStringLiteral("id"));
-    p.companyId = requiredText(in, QStringLiteral("company_id"));
-    p.name = requiredText(in, QStringLiteral("name"));
+    p.id = in.requiredText(QStringLiteral("id"));
+    p.companyId = in.requiredText(QStringLiteral("company_id"));
+    p.name = in.requiredText(QStringLiteral("name"));
     p.description = in.optionalText(QStringLiteral("description"));
     p.sku = in.optionalText(QStringLiteral("sku"));
-    requirePresent(in, QStringLiteral("unit_price"));
+    in.requirePresent(QStringLiteral("unit_price"));
     p.unitPrice = in.real(QStringLiteral("unit_price"), 0);
     p.unit = in.text(QStringLiteral("unit"), d.unit);
     p.vatRate = in.real(QStringLiteral("vat_rate"), d.vatRate);
