@@ -1,20 +1,12 @@
 #include "app/sales/sales_status.h"
 
-#include <algorithm>
-#include <iterator>
+#include "app/core/wire_table.h"
 
 namespace kestrel {
 
 namespace {
 
-template <typename Status>
-struct StatusText {
-    Status status;
-    const char *wire;
-    const char *label;
-};
-
-constexpr StatusText<QuoteStatus> kQuoteTexts[] = {
+constexpr WireText<QuoteStatus> kQuoteTexts[] = {
     {QuoteStatus::Draft, "draft", "Draft"},
     {QuoteStatus::Sent, "sent", "Sent"},
     {QuoteStatus::Accepted, "accepted", "Accepted"},
@@ -22,7 +14,7 @@ constexpr StatusText<QuoteStatus> kQuoteTexts[] = {
     {QuoteStatus::Invoiced, "invoiced", "Invoiced"},
 };
 
-constexpr StatusText<InvoiceStatus> kInvoiceTexts[] = {
+constexpr WireText<InvoiceStatus> kInvoiceTexts[] = {
     {InvoiceStatus::Draft, "draft", "Draft"},
     {InvoiceStatus::Sent, "sent", "Sent"},
     {InvoiceStatus::PartlyPaid, "partly_paid", "Partly paid"},
@@ -31,42 +23,17 @@ constexpr StatusText<InvoiceStatus> kInvoiceTexts[] = {
     {InvoiceStatus::Cancelled, "cancelled", "Cancelled"},
 };
 
-template <typename Status, std::size_t N>
-const StatusText<Status> &textsOf(const StatusText<Status> (&table)[N], Status status)
-{
-    return *std::find_if(std::begin(table), std::end(table), [status](const auto &row) { return row.status == status; });
-}
-
-template <typename Status, std::size_t N>
-Status fromWireIn(const StatusText<Status> (&table)[N], const QString &text, Status fallback)
-{
-    for (const StatusText<Status> &row : table) {
-        if (text == QLatin1String(row.wire))
-            return row.status;
-    }
-    return fallback;
-}
-
-template <typename Status, std::size_t N>
-QList<Status> statusesOf(const StatusText<Status> (&table)[N])
-{
-    QList<Status> statuses;
-    for (const StatusText<Status> &row : table)
-        statuses.append(row.status);
-    return statuses;
-}
-
 } // namespace
 
 const QList<QuoteStatus> &QuoteStatuses::all()
 {
-    static const QList<QuoteStatus> statuses = statusesOf(kQuoteTexts);
+    static const QList<QuoteStatus> statuses = valuesOf(kQuoteTexts);
     return statuses;
 }
 
 QString QuoteStatuses::wireText(QuoteStatus status)
 {
-    return QLatin1String(textsOf(kQuoteTexts, status).wire);
+    return QLatin1String(wireRowOf(kQuoteTexts, status).wire);
 }
 
 QuoteStatus QuoteStatuses::fromWire(const QString &text)
@@ -76,7 +43,7 @@ QuoteStatus QuoteStatuses::fromWire(const QString &text)
 
 QString QuoteStatuses::label(QuoteStatus status)
 {
-    return QLatin1String(textsOf(kQuoteTexts, status).label);
+    return QLatin1String(wireRowOf(kQuoteTexts, status).label);
 }
 
 QList<QuoteStatus> QuoteStatuses::allowedNext(QuoteStatus from)
@@ -109,13 +76,13 @@ bool QuoteStatuses::canConvertToInvoice(QuoteStatus status)
 
 const QList<InvoiceStatus> &InvoiceStatuses::all()
 {
-    static const QList<InvoiceStatus> statuses = statusesOf(kInvoiceTexts);
+    static const QList<InvoiceStatus> statuses = valuesOf(kInvoiceTexts);
     return statuses;
 }
 
 QString InvoiceStatuses::wireText(InvoiceStatus status)
 {
-    return QLatin1String(textsOf(kInvoiceTexts, status).wire);
+    return QLatin1String(wireRowOf(kInvoiceTexts, status).wire);
 }
 
 InvoiceStatus InvoiceStatuses::fromWire(const QString &text)
@@ -125,7 +92,7 @@ InvoiceStatus InvoiceStatuses::fromWire(const QString &text)
 
 QString InvoiceStatuses::label(InvoiceStatus status)
 {
-    return QLatin1String(textsOf(kInvoiceTexts, status).label);
+    return QLatin1String(wireRowOf(kInvoiceTexts, status).label);
 }
 
 QList<InvoiceStatus> InvoiceStatuses::allowedNext(InvoiceStatus from)

@@ -25,9 +25,7 @@ TeamMember TeamMember::fromRow(const QJsonObject &row)
 {
     const JsonFieldReader in(row);
     // Not kept, but a row without a valid creation time is not a stored member.
-    const QString createdAt = in.requiredText(QStringLiteral("created_at"));
-    if (!QDateTime::fromString(createdAt, Qt::ISODateWithMs).isValid())
-        throw JsonTypeError(QStringLiteral("created_at must be an ISO 8601 timestamp"));
+    in.requiredTimestamp(QStringLiteral("created_at"));
 
     const TeamMember d;
     TeamMember m;

@@ -1,20 +1,12 @@
 #include "app/customers/projects/project_status.h"
 
-#include <algorithm>
-#include <iterator>
+#include "app/core/wire_table.h"
 
 namespace kestrel {
 
 namespace {
 
-template <typename Value>
-struct Wording {
-    Value value;
-    const char *wire;
-    const char *label;
-};
-
-constexpr Wording<ProjectStatus> kProjectTexts[] = {
+constexpr WireText<ProjectStatus> kProjectTexts[] = {
     {ProjectStatus::Planning, "planning", "Planning"},
     {ProjectStatus::Active, "active", "Active"},
     {ProjectStatus::OnHold, "on_hold", "On hold"},
@@ -22,44 +14,19 @@ constexpr Wording<ProjectStatus> kProjectTexts[] = {
     {ProjectStatus::Cancelled, "cancelled", "Cancelled"},
 };
 
-constexpr Wording<TaskStatus> kTaskTexts[] = {
+constexpr WireText<TaskStatus> kTaskTexts[] = {
     {TaskStatus::Todo, "todo", "To do"},
     {TaskStatus::InProgress, "in_progress", "In progress"},
     {TaskStatus::Review, "review", "Review"},
     {TaskStatus::Done, "done", "Done"},
 };
 
-constexpr Wording<TaskPriority> kPriorityTexts[] = {
+constexpr WireText<TaskPriority> kPriorityTexts[] = {
     {TaskPriority::Low, "low", "Low"},
     {TaskPriority::Medium, "medium", "Medium"},
     {TaskPriority::High, "high", "High"},
     {TaskPriority::Urgent, "urgent", "Urgent"},
 };
-
-template <typename Value, std::size_t N>
-const Wording<Value> &rowOf(const Wording<Value> (&table)[N], Value value)
-{
-    return *std::find_if(std::begin(table), std::end(table), [value](const auto &row) { return row.value == value; });
-}
-
-template <typename Value, std::size_t N>
-Value fromWireIn(const Wording<Value> (&table)[N], const QString &text, Value fallback)
-{
-    for (const Wording<Value> &row : table) {
-        if (text == QLatin1String(row.wire))
-            return row.value;
-    }
-    return fallback;
-}
-
-template <typename Value, std::size_t N>
-QList<Value> valuesOf(const Wording<Value> (&table)[N])
-{
-    QList<Value> values;
-    for (const Wording<Value> &row : table)
-        values.append(row.value);
-    return values;
-}
 
 } // namespace
 
@@ -71,7 +38,7 @@ const QList<ProjectStatus> &ProjectStatuses::all()
 
 QString ProjectStatuses::wireText(ProjectStatus status)
 {
-    return QLatin1String(rowOf(kProjectTexts, status).wire);
+    return QLatin1String(wireRowOf(kProjectTexts, status).wire);
 }
 
 ProjectStatus ProjectStatuses::fromWire(const QString &text)
@@ -81,7 +48,7 @@ ProjectStatus ProjectStatuses::fromWire(const QString &text)
 
 QString ProjectStatuses::label(ProjectStatus status)
 {
-    return QLatin1String(rowOf(kProjectTexts, status).label);
+    return QLatin1String(wireRowOf(kProjectTexts, status).label);
 }
 
 bool ProjectStatuses::canMove(ProjectStatus from, ProjectStatus to)
@@ -103,7 +70,7 @@ const QList<TaskStatus> &TaskStatuses::all()
 
 QString TaskStatuses::wireText(TaskStatus status)
 {
-    return QLatin1String(rowOf(kTaskTexts, status).wire);
+    return QLatin1String(wireRowOf(kTaskTexts, status).wire);
 }
 
 TaskStatus TaskStatuses::fromWire(const QString &text)
@@ -113,7 +80,7 @@ TaskStatus TaskStatuses::fromWire(const QString &text)
 
 QString TaskStatuses::label(TaskStatus status)
 {
-    return QLatin1String(rowOf(kTaskTexts, status).label);
+    return QLatin1String(wireRowOf(kTaskTexts, status).label);
 }
 
 bool TaskStatuses::canMove(TaskStatus from, TaskStatus to)
@@ -137,7 +104,7 @@ const QList<TaskPriority> &TaskPriorities::all()
 
 QString TaskPriorities::wireText(TaskPriority priority)
 {
-    return QLatin1String(rowOf(kPriorityTexts, priority).wire);
+    return QLatin1String(wireRowOf(kPriorityTexts, priority).wire);
 }
 
 TaskPriority TaskPriorities::fromWire(const QString &text)
@@ -147,7 +114,7 @@ TaskPriority TaskPriorities::fromWire(const QString &text)
 
 QString TaskPriorities::label(TaskPriority priority)
 {
-    return QLatin1String(rowOf(kPriorityTexts, priority).label);
+    return QLatin1String(wireRowOf(kPriorityTexts, priority).label);
 }
 
 } // namespace kestrel
