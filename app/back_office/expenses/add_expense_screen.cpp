@@ -37,14 +37,14 @@ constexpr int kPreviewHeight = 160;
 } // namespace
 
 AddExpenseScreen::AddExpenseScreen(std::optional<QString> expenseId, QWidget *parent)
-    : FinancePage(expenseId ? tr("Edit Expense") : tr("Add Expense"), Body::Scrolling, parent)
+    : BackOfficePage(expenseId ? tr("Edit Expense") : tr("Add Expense"), Body::Scrolling, parent)
     , m_expenseId(std::move(expenseId))
     , m_date(Clock::now())
 {
     setObjectName(QStringLiteral("addExpenseScreen"));
-    addBackButton(kListLocation);
+    addBackArrow(kListLocation);
     // The form starts again, as a newly opened one: defaults, then the stored expense.
-    addRefreshAction([self = QPointer<AddExpenseScreen>(this)]() -> QCoro::Task<> {
+    addRefresh([self = QPointer<AddExpenseScreen>(this)]() -> QCoro::Task<> {
         if (!self || self->m_loading || self->m_saving)
             co_return;
         self->resetForm();

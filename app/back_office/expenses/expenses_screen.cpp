@@ -3,13 +3,13 @@
 #include "app/back_office/expenses/expense_list_model.h"
 #include "app/back_office/expenses/expense_row_delegate.h"
 #include "app/back_office/expenses/expenses_service.h"
-#include "app/back_office/flow_layout.h"
 #include "app/back_office/hr_service.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
 #include "app/core/money_format.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/delete_confirmation_dialog.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/kt_empty_state.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_metric_card.h"
@@ -37,17 +37,17 @@ constexpr int kFabSide = 56;
 } // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget *parent)
-    : FinancePage(tr("Expenses"), Body::Fixed, parent)
+    : BackOfficePage(tr("Expenses"), Body::Fixed, parent)
     , m_model(new ExpenseListModel(this))
 {
     setObjectName(QStringLiteral("expensesScreen"));
-    addRefreshAction([self = QPointer<ExpensesScreen>(this)]() -> QCoro::Task<> {
+    addRefresh([self = QPointer<ExpensesScreen>(this)]() -> QCoro::Task<> {
         if (self)
             co_await self->load();
     });
     auto *add = new KtIconButton(QStringLiteral("add"), tr("Add Expense"));
     connect(add, &QPushButton::clicked, this, [this] { navigate(kAddLocation); });
-    addTitleWidget(add);
+    addTitleAction(add);
 
     m_spinner = new QProgressBar;
     m_spinner->setRange(0, 0);
@@ -293,12 +293,12 @@ bool ExpensesScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return FinancePage::eventFilter(watched, event);
+    return BackOfficePage::eventFilter(watched, event);
 }
 
 void ExpensesScreen::resizeEvent(QResizeEvent *event)
 {
-    FinancePage::resizeEvent(event);
+    BackOfficePage::resizeEvent(event);
     m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
     m_fab->raise();
 }

@@ -78,11 +78,11 @@ QLabel *onPrimary(const QString &text, int pixelSize, int weight)
 } // namespace
 
 FundsScreen::FundsScreen(QWidget *parent)
-    : FinancePage(tr("Funds & Deposits"), Body::Scrolling, parent)
+    : BackOfficePage(tr("Funds & Deposits"), Body::Scrolling, parent)
 {
     setObjectName(QStringLiteral("fundsScreen"));
-    addBackButton(QStringLiteral("/dashboard"));
-    addRefreshAction([self = QPointer<FundsScreen>(this)]() -> QCoro::Task<> {
+    addBackArrow(QStringLiteral("/dashboard"));
+    addRefresh([self = QPointer<FundsScreen>(this)]() -> QCoro::Task<> {
         if (self)
             co_await self->refresh();
     });

@@ -1,6 +1,5 @@
 #include "app/back_office/ui/back_office_page.h"
 
-#include "app/core/detach.h"
 #include "app/shell/router_view.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
@@ -12,26 +11,55 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kestrel {
 
+namespace {
+
+constexpr int kColumnMaxWidth = 1100;
+
+} // namespace
+
 BackOfficePage::BackOfficePage(const QString &title, QWidget *parent)
-    : QWidget(parent)
+    : BackOfficePage(title, Body::Swapped, parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 0);
-    layout->setSpacing(12);
-    m_titleRow = new QHBoxLayout;
-    m_titleRow->setSpacing(8);
-    m_title = new QLabel(title, this);
+}
+
+BackOfficePage::BackOfficePage(const QString &title, Body body, QWidget *parent)
+    : QWidget(parent)
+    , m_kind(body)
+    , m_titleRow(new QHBoxLayout)
+    , m_title(new QLabel(title, this))
+{
     m_title->setObjectName(QStringLiteral("pageTitle"));
     AppTextStyles::apply(*m_title, TextRole::PageHeading);
     m_titleRow->addWidget(m_title);
-    m_titleRow->addStretch();
-    layout->addLayout(m_titleRow);
+    m_titleRow->addStretch(1);
+
+    auto *page = new QVBoxLayout(this);
+    if (body == Body::Swapped)
+        setUpSwapped(page);
+    else
+        setUpColumn(page, body);
+
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (m_refresh && !m_refresh->isBusy())
+            m_refresh->click();
+    });
+}
+
+void BackOfficePage::setUpSwapped(QVBoxLayout *page)
+{
+    page->setContentsMargins(24, 16, 24, 0);
+    page->setSpacing(12);
+    m_titleRow->setSpacing(8);
+    page->addLayout(m_titleRow);
 
     m_stack = new QStackedLayout;
     auto *spinnerBox = new QWidget(this);
@@ -44,20 +72,53 @@ BackOfficePage::BackOfficePage(const QString &title, QWidget *parent)
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_spinner = spinnerBox;
     m_stack->addWidget(m_spinner);
-    layout->addLayout(m_stack, 1);
+    page->addLayout(m_stack, 1);
+}
 
-    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (m_refresh && !m_refresh->isBusy())
-            m_refresh->click();
-    });
+void BackOfficePage::setUpColumn(QVBoxLayout *page, Body body)
+{
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *titleBar = new QWidget(this);
+    titleBar->setFixedHeight(60);
+    titleBar->setLayout(m_titleRow);
+    m_titleRow->setContentsMargins(16, 8, 16, 0);
+    m_titleRow->setSpacing(6);
+    page->addWidget(titleBar);
+
+    auto *columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(kColumnMaxWidth);
+    m_column = new QVBoxLayout(columnWidget);
+    m_column->setContentsMargins(24, 8, 24, 32);
+    m_column->setSpacing(16);
+
+    auto *content = new QWidget;
+    auto *centred = new QHBoxLayout(content);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(columnWidget, 100);
+    centred->addStretch(1);
+
+    if (body == Body::Fixed) {
+        page->addWidget(content, 1);
+        return;
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    page->addWidget(scroll, 1);
 }
 
 void BackOfficePage::addBackArrow(const QString &location)
 {
     auto *back = new KtIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), this);
     back->setObjectName(QStringLiteral("backButton"));
+    // The column screens draw it in ink, the swapped ones in the button's own slate.
+    if (m_kind != Body::Swapped)
+        back->setIconColour(AppColors::ink());
     connect(back, &QPushButton::clicked, this, [this, location] { navigate(location); });
     m_titleRow->insertWidget(0, back);
 }
@@ -77,6 +138,7 @@ void BackOfficePage::addTitleAction(QWidget *action)
 
 void BackOfficePage::setBody(QWidget *body)
 {
+    Q_ASSERT(m_stack);
     if (m_body) {
         m_stack->removeWidget(m_body);
         m_body->deleteLater();
@@ -88,6 +150,7 @@ void BackOfficePage::setBody(QWidget *body)
 
 void BackOfficePage::setLoading(bool loading)
 {
+    Q_ASSERT(m_stack);
     m_loading = loading;
     m_stack->setCurrentWidget(loading || !m_body ? m_spinner : m_body);
 }
@@ -111,6 +174,11 @@ void BackOfficePage::navigate(const QString &location) const
 void BackOfficePage::showMessage(const QString &text, bool error)
 {
     KtMessageBar::showMessage(this, text, error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral);
+}
+
+QString BackOfficePage::tint(const QColor &colour, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
 
 void BackOfficePage::paintEvent(QPaintEvent *)

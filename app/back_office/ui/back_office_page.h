@@ -4,18 +4,26 @@
 
 #include <QWidget>
 
+class QColor;
 class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace kestrel {
 
 // The frame of a back-office screen: a title bar (optional back arrow, title, refresh and further
-// actions) over a body that shows a progress indicator while the first load runs. F5 refreshes.
+// actions) over a body. F5 refreshes. Navigation goes through the router of the view that shows the page.
 class BackOfficePage : public QWidget {
     Q_OBJECT
 public:
+    enum class Body {
+        Swapped,   // setBody: the body, or a progress indicator while a load runs
+        Scrolling, // column(): a scrolling column that stays readable on a wide window
+        Fixed,     // column() without scrolling: the page's own list view scrolls
+    };
     explicit BackOfficePage(const QString &title, QWidget *parent = nullptr);
+    BackOfficePage(const QString &title, Body body, QWidget *parent = nullptr);
 
     void addBackArrow(const QString &location);
     KtRefreshAction *addRefresh(KtRefreshAction::Refresh refresh);
@@ -31,14 +39,23 @@ public:
     void showMessage(const QString &text, bool error = false);
 
 protected:
+    QVBoxLayout *column() const { return m_column; }
+    // The colour at the given opacity, for a style sheet: the tinted notices and their borders.
+    static QString tint(const QColor &colour, double alpha);
+
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setUpSwapped(QVBoxLayout *page);
+    void setUpColumn(QVBoxLayout *page, Body body);
+
+    Body m_kind;
     QHBoxLayout *m_titleRow;
     QLabel *m_title;
-    QStackedLayout *m_stack;
-    QWidget *m_spinner;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_spinner = nullptr;
     QWidget *m_body = nullptr;
+    QVBoxLayout *m_column = nullptr;
     KtRefreshAction *m_refresh = nullptr;
     bool m_loading = false;
 };

@@ -5,14 +5,14 @@
 #include "app/core/screen_action.h"
 #include "app/customers/clients/client_title_bar.h"
 #include "app/customers/clients/crm_service.h"
-#include "app/customers/clients/tag_flow_layout.h"
+#include "app/shell/router_view.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/kt_refresh_action.h"
-#include "app/shell/router_view.h"
 #include "platform/router/router.h"
 
 #include <QComboBox>
@@ -215,7 +215,7 @@ void AddClientScreen::setupTags(QWidget *form)
     form->layout()->addWidget(inputRow);
     m_tagChips = new QWidget(form);
     m_tagChips->setObjectName(QStringLiteral("tagChips"));
-    new TagFlowLayout(m_tagChips);
+    new FlowLayout(m_tagChips, 6);
     form->layout()->addWidget(m_tagChips);
     showTags();
 }

@@ -7,12 +7,12 @@
 #include "app/customers/clients/client_prompts.h"
 #include "app/customers/clients/client_title_bar.h"
 #include "app/customers/clients/crm_service.h"
-#include "app/customers/clients/tag_flow_layout.h"
 #include "app/desktop/notification_service.h"
 #include "app/desktop/url_opener.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/delete_confirmation_dialog.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/kt_card.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_message_bar.h"
@@ -257,7 +257,7 @@ QWidget *ClientDetailScreen::buildDetails(const Client &client)
     if (!client.tags.isEmpty()) {
         auto *tags = new QWidget(column);
         tags->setObjectName(QStringLiteral("clientTags"));
-        auto *row = new TagFlowLayout(tags);
+        auto *row = new FlowLayout(tags, 6);
         for (const QString &tag : client.tags) {
             auto *chip = new QLabel(tag, tags);
             chip->setProperty("ktRole", QStringLiteral("countPill"));

@@ -1,4 +1,4 @@
-#include "app/back_office/flow_layout.h"
+#include "app/ui/flow_layout.h"
 
 #include <QWidget>
 
