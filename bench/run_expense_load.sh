@@ -9,49 +9,11 @@
 # Environment: KESTREL_BUILD_DIR (default build/), or KESTREL_BACKEND_BIN and EXPENSE_LOAD_BIN;
 #              KESTREL_RUN_DIR (default a new folder below TMPDIR) must not exist yet;
 #              EXPENSE_COUNT (default 5000); KESTREL_BENCH_KEEP=1 keeps the stack for profiling.
-set -euo pipefail
-export LC_ALL=C
-
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-build=${KESTREL_BUILD_DIR:-$repo/build}
-export KESTREL_BACKEND_BIN=${KESTREL_BACKEND_BIN:-$build/bin/kestrel_backend}
-bench=${EXPENSE_LOAD_BIN:-$build/bin/expense_load_bench}
+name=expense_load_bench
+bench=${EXPENSE_LOAD_BIN:-${KESTREL_BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)/build}/bin/expense_load_bench}
 count=${EXPENSE_COUNT:-5000}
-[ -x "$KESTREL_BACKEND_BIN" ] || { echo "run_expense_load: no kestrel_backend at $KESTREL_BACKEND_BIN" >&2; exit 2; }
-[ -x "$bench" ] || { echo "run_expense_load: no expense_load_bench at $bench (cmake --build <dir> --target expense_load_bench)" >&2; exit 2; }
-for tool in psql curl jq; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "run_expense_load: $tool not found" >&2; exit 2; }
-done
-
-run=${KESTREL_RUN_DIR:-"${TMPDIR:-/tmp}/kestrel-expense-load.$$.$RANDOM"}
-[ ! -e "$run" ] || { echo "run_expense_load: $run exists" >&2; exit 2; }
-export KESTREL_RUN_DIR=$run
-
-cleanup() {
-  if [ "${KESTREL_BENCH_KEEP:-0}" = 1 ]; then
-    echo "run_expense_load: stack kept in $run (KESTREL_RUN_DIR=$run bash scripts/stack.sh destroy)" >&2
-  else
-    bash "$repo/scripts/stack.sh" destroy >/dev/null 2>&1 || echo "run_expense_load: could not destroy $run" >&2
-  fi
-}
-trap cleanup EXIT
-
-bash "$repo/scripts/stack.sh" start
-# shellcheck disable=SC1091
-. "$run/stack.env"
-
-su_psql() {
-  PGPASSFILE="$run/secrets/pgpass_superuser" psql -X -q -v ON_ERROR_STOP=1 \
-    -h "$KESTREL_PG_SOCKET_DIR" -p "$KESTREL_PG_PORT" -U postgres -d kestrel "$@"
-}
-
-email="expense-load-$$@example.com"
-password="bench-Passw0rd-1234"
-signup=$(curl -sS --max-time 20 -X POST "$KESTREL_BACKEND_URL/auth/v1/signup" \
-  -H "apikey: $KESTREL_ANON_KEY" -H 'Content-Type: application/json' \
-  -d "{\"email\":\"$email\",\"password\":\"$password\"}")
-user_id=$(jq -r '.user.id // empty' <<<"$signup")
-[ -n "$user_id" ] || { echo "run_expense_load: sign-up failed: $signup" >&2; exit 1; }
+# shellcheck source=bench/bench_stack.sh
+. "$(dirname "${BASH_SOURCE[0]}")/bench_stack.sh"
 
 # Categories, VAT and receipts spread over the rows; dates over two years.
 su_psql -v user_id="$user_id" -v count="$count" <<'SQL'
@@ -69,7 +31,4 @@ analyze public.expenses;
 SQL
 
 echo "run_expense_load: $count expenses ready for $email; running expense_load_bench" >&2
-status=0
-"$bench" --url "$KESTREL_BACKEND_URL" --anon-key "$KESTREL_ANON_KEY" --email "$email" --password "$password" "$@" \
-  || status=$?
-exit "$status"
+run_bench "$@"
