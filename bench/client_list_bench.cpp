@@ -8,13 +8,12 @@
 // bench/run_client_list.sh starts a private stack, creates the owner and the clients, and runs it.
 // Every step runs N times (default 15) and the median is printed.
 
-#include "app/core/app_data_folder.h"
 #include "app/core/supabase_service.h"
+#include "bench/bench_owner.h"
 #include "app/customers/clients/clients_screen.h"
 #include "app/customers/clients/crm_service.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/theme_preset.h"
-#include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
 
@@ -25,7 +24,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,35 +31,14 @@
 #include <vector>
 
 using namespace kestrel;
+using kestrel::bench::kLimit;
+using kestrel::bench::medianMs;
 using kestrel::test::runTask;
 
 namespace {
 
-constexpr std::chrono::minutes kLimit{5};
 // 16 ms is one frame at 60 Hz: a re-render within it does not hold up the next keystroke.
 constexpr double kFrameMs = 16.0;
-
-// `prepare`, outside the timing, puts back the state the step starts from.
-double medianMs(int runs, const std::function<void()> &step, const std::function<void()> &prepare = {})
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-QString argument(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
 
 // The request search sends, built the same way.
 supabase::HttpCall searchCall(supabase::SupabaseClient &client, const QString &companyId, const QString &text)
@@ -82,30 +59,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString url = argument(args, QStringLiteral("--url"));
-    const QByteArray anonKey = argument(args, QStringLiteral("--anon-key")).toUtf8();
-    const QString email = argument(args, QStringLiteral("--email"));
-    const QString password = argument(args, QStringLiteral("--password"));
-    const int runs = std::max(1, argument(args, QStringLiteral("--runs"), QStringLiteral("15")).toInt());
-    if (url.isEmpty() || anonKey.isEmpty() || email.isEmpty() || password.isEmpty()) {
-        std::fprintf(stderr, "usage: client_list_bench --url URL --anon-key KEY --email E --password P [--runs N]\n");
+    const std::optional<bench::BenchOwner> owner = bench::readBenchOwner(args, "client_list_bench", 15);
+    if (!owner)
         return 2;
-    }
+    const int runs = owner->runs;
     AppTheme::apply(ThemePreset::all().front());
 
-    QTemporaryDir dataFolder;
-    AppDataFolder::setPath(dataFolder.path());
-    secrets::MemoryCredentialStore sessions;
-    SupabaseService::setClientStart(
-        [url, anonKey, &sessions] { return SupabaseService::startClient(url, anonKey, &sessions); });
+    bench::BenchSession session;
     try {
-        runTask(SupabaseService::initialize(), kLimit);
-        runTask(SupabaseService::signIn(email, password), kLimit);
-        const std::optional<QString> companyId = runTask(SupabaseService::getCompanyId(), kLimit);
-        if (!companyId) {
-            std::fprintf(stderr, "client_list_bench: the owner has no company\n");
+        const std::optional<QString> companyId = session.signIn(*owner, "client_list_bench");
+        if (!companyId)
             return 1;
-        }
         supabase::SupabaseClient &client = SupabaseService::client();
 
         // What the owner types: every prefix is one keystroke and one search.

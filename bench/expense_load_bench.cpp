@@ -8,17 +8,15 @@
 // Each step runs N times (default 9) and the median is printed.
 
 #include "app/back_office/expenses/expenses_service.h"
-#include "app/core/app_data_folder.h"
 #include "app/core/json_rows.h"
 #include "app/core/supabase_service.h"
-#include "platform/secrets/memory_credential_store.h"
+#include "bench/bench_owner.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +24,12 @@
 #include <vector>
 
 using namespace kestrel;
+using kestrel::bench::kLimit;
+using kestrel::bench::medianMs;
 using kestrel::test::runTask;
 
 namespace {
 
-constexpr std::chrono::minutes kLimit{5};
 
 double elapsedMs(const std::function<void()> &step)
 {
@@ -46,49 +45,22 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
-double medianMs(int runs, const std::function<void()> &step)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run)
-        times.push_back(elapsedMs(step));
-    return median(std::move(times));
-}
-
-QString argument(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString url = argument(args, QStringLiteral("--url"));
-    const QByteArray anonKey = argument(args, QStringLiteral("--anon-key")).toUtf8();
-    const QString email = argument(args, QStringLiteral("--email"));
-    const QString password = argument(args, QStringLiteral("--password"));
-    const int runs = std::max(1, argument(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt());
-    if (url.isEmpty() || anonKey.isEmpty() || email.isEmpty() || password.isEmpty()) {
-        std::fprintf(stderr, "usage: expense_load_bench --url URL --anon-key KEY --email E --password P [--runs N]\n");
+    const std::optional<bench::BenchOwner> owner = bench::readBenchOwner(args, "expense_load_bench", 9);
+    if (!owner)
         return 2;
-    }
+    const int runs = owner->runs;
 
-    QTemporaryDir dataFolder;
-    AppDataFolder::setPath(dataFolder.path());
-    secrets::MemoryCredentialStore sessions;
-    SupabaseService::setClientStart(
-        [url, anonKey, &sessions] { return SupabaseService::startClient(url, anonKey, &sessions); });
+    bench::BenchSession session;
     try {
-        runTask(SupabaseService::initialize(), kLimit);
-        runTask(SupabaseService::signIn(email, password), kLimit);
-        const std::optional<QString> companyId = runTask(SupabaseService::getCompanyId(), kLimit);
-        if (!companyId) {
-            std::fprintf(stderr, "expense_load_bench: the owner has no company\n");
+        const std::optional<QString> companyId = session.signIn(*owner, "expense_load_bench");
+        if (!companyId)
             return 1;
-        }
         supabase::SupabaseClient &client = SupabaseService::client();
 
         // The very request getAll sends, as bytes only.

@@ -8,19 +8,17 @@
 // Each step runs N times (default 3) and the fastest is printed. Memory: the growth of the peak
 // resident size (ru_maxrss) over the step, and the heap still held by the step's result.
 
-#include "app/core/app_data_folder.h"
 #include "app/sales/invoice_payment_state.h"
 #include "app/sales/invoices/invoice_service.h"
 #include "app/core/supabase_service.h"
+#include "bench/bench_owner.h"
 #include "app/core/json_rows.h"
-#include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -30,11 +28,12 @@
 #include <functional>
 
 using namespace kestrel;
+using kestrel::bench::kLimit;
+using kestrel::bench::medianMs;
 using kestrel::test::runTask;
 
 namespace {
 
-constexpr std::chrono::minutes kLimit{5};
 
 long peakRssKb()
 {
@@ -82,12 +81,6 @@ void print(const char *name, const Measure &m, const QString &extra = {})
                 double(m.peakGrowthKb) / 1024.0, m.heldMb, qPrintable(extra));
 }
 
-QString argument(const QStringList &args, const QString &name, const QString &fallback = {})
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 // The lines of every invoice the owner can see, in one request; row-level security keeps them to
 // the owner's company.
 supabase::PostgrestFilterBuilder itemsQuery(supabase::SupabaseClient &client)
@@ -104,29 +97,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QString url = argument(args, QStringLiteral("--url"));
-    const QByteArray anonKey = argument(args, QStringLiteral("--anon-key")).toUtf8();
-    const QString email = argument(args, QStringLiteral("--email"));
-    const QString password = argument(args, QStringLiteral("--password"));
-    const int runs = std::max(1, argument(args, QStringLiteral("--runs"), QStringLiteral("3")).toInt());
-    if (url.isEmpty() || anonKey.isEmpty() || email.isEmpty() || password.isEmpty()) {
-        std::fprintf(stderr, "usage: invoice_load_bench --url URL --anon-key KEY --email E --password P [--runs N]\n");
+    const std::optional<bench::BenchOwner> owner = bench::readBenchOwner(args, "invoice_load_bench", 3);
+    if (!owner)
         return 2;
-    }
+    const int runs = owner->runs;
 
-    QTemporaryDir dataFolder;
-    AppDataFolder::setPath(dataFolder.path());
-    secrets::MemoryCredentialStore sessions;
-    SupabaseService::setClientStart(
-        [url, anonKey, &sessions] { return SupabaseService::startClient(url, anonKey, &sessions); });
+    bench::BenchSession session;
     try {
-        runTask(SupabaseService::initialize(), kLimit);
-        runTask(SupabaseService::signIn(email, password), kLimit);
-        const std::optional<QString> companyId = runTask(SupabaseService::getCompanyId(), kLimit);
-        if (!companyId) {
-            std::fprintf(stderr, "invoice_load_bench: the owner has no company\n");
+        const std::optional<QString> companyId = session.signIn(*owner, "invoice_load_bench");
+        if (!companyId)
             return 1;
-        }
         supabase::SupabaseClient &client = SupabaseService::client();
 
         // The very request getAll sends, and the items request, as bytes only.
