@@ -96,6 +96,8 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid @primary@; padding: 12px 14px; }
+QComboBox::drop-down { border: none; width: 36px; }
+QComboBox::down-arrow { image: none; }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] {
     border: 1.5px solid @danger@;
 }

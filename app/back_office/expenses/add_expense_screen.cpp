@@ -8,6 +8,7 @@
 #include "app/core/clock.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
+#include "app/ui/kt_combo_box.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
@@ -97,7 +98,7 @@ void AddExpenseScreen::setupForm()
     auto *categoryLabel = new QLabel(tr("Category"));
     AppTextStyles::apply(*categoryLabel, TextRole::Caption);
     form->addWidget(categoryLabel);
-    m_category = new QComboBox;
+    m_category = new KtComboBox;
     m_category->setMinimumHeight(40);
     for (const QString &key : Expense::categories())
         m_category->addItem(Expense::categoryLabel(key), key);

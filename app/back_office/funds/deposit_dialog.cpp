@@ -2,6 +2,7 @@
 
 #include "app/back_office/labelled_field.h"
 #include "app/core/amount_parser.h"
+#include "app/ui/kt_combo_box.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/kt_button.h"
@@ -17,7 +18,7 @@ namespace kestrel {
 DepositDialog::DepositDialog(QWidget *parent)
     : QDialog(parent)
     , m_amount(new LabelledField(tr("Amount (R)"), QStringLiteral("R ")))
-    , m_method(new QComboBox)
+    , m_method(new KtComboBox)
     , m_includeInTax(new QCheckBox(tr("Include in tax/VAT calculations")))
     , m_add(new KTButton(tr("Add Deposit"), {.action = [this] { submit(); }, .fullWidth = true}))
 {

@@ -9,17 +9,16 @@
 #include "app/core/screen_action.h"
 #include "app/settings/settings_notifier.h"
 #include "app/settings/settings_provider.h"
+#include "app/ui/kt_combo_box.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
-#include "app/ui/kt_icon_mark.h"
 #include "app/ui/material_icon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,26 +37,6 @@ const QString kTeamLocation = QStringLiteral("/hr");
 const QStringList kRoles{QStringLiteral("owner"), QStringLiteral("admin"), QStringLiteral("accountant"),
                          QStringLiteral("member")};
 const char *const kErrorLabel = "errorLabel";
-const QString kComboLook = QStringLiteral("QComboBox::drop-down { border: none; width: 36px; }");
-
-// The combo with the theme's chevron laid over its drop-down end; clicks pass through the mark.
-QWidget *withChevron(QComboBox *combo, QWidget *parent)
-{
-    combo->setStyleSheet(kComboLook);
-    auto *box = new QWidget(parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(combo, 0, 0);
-    auto *markBox = new QWidget(box);
-    markBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    markBox->setFixedWidth(36);
-    auto *markLayout = new QHBoxLayout(markBox);
-    markLayout->setContentsMargins(0, 0, 0, 0);
-    markLayout->addWidget(new KtIconMark(QStringLiteral("expand_more"), &AppColors::slate, 20, markBox), 0,
-                          Qt::AlignCenter);
-    grid->addWidget(markBox, 0, 0, Qt::AlignRight);
-    return box;
-}
 
 std::optional<QString> trimmedOrNone(const QLineEdit *field)
 {
@@ -128,21 +107,21 @@ QWidget *AddMemberScreen::buildForm()
 
     auto *payDayLabel = captionLabel(QStringLiteral("Pay Day (day of month)"), column);
     form->addWidget(payDayLabel);
-    m_payDay = new QComboBox(column);
+    m_payDay = new KtComboBox(column);
     m_payDay->setObjectName(QStringLiteral("payDay"));
     m_payDay->addItem(MaterialIcon::icon(QStringLiteral("calendar_today"), AppColors::slate(), 18),
                       QStringLiteral("Not set"), QVariant());
     for (int day = 1; day <= 31; ++day)
         m_payDay->addItem(Payroll::ordinal(day), day);
-    form->addWidget(withChevron(m_payDay, column));
+    form->addWidget(m_payDay);
     form->addSpacing(8);
 
     form->addWidget(captionLabel(QStringLiteral("Role"), column));
-    m_role = new QComboBox(column);
+    m_role = new KtComboBox(column);
     m_role->setObjectName(QStringLiteral("role"));
     for (const QString &role : kRoles)
         m_role->addItem(role.left(1).toUpper() + role.mid(1), role);
-    form->addWidget(withChevron(m_role, column));
+    form->addWidget(m_role);
     form->addSpacing(8);
 
     m_active = new QCheckBox(QStringLiteral("Active"), column);

@@ -6,6 +6,7 @@
 #include "app/customers/clients/client_title_bar.h"
 #include "app/customers/clients/crm_service.h"
 #include "app/shell/router_view.h"
+#include "app/ui/kt_combo_box.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/flow_layout.h"
@@ -155,7 +156,7 @@ QWidget *AddClientScreen::buildForm()
     m_postalCode->setInputMethodHints(Qt::ImhDigitsOnly);
     addField(form, QStringLiteral("postalCode"), QStringLiteral("Postal Code"), m_postalCode);
 
-    m_statusBox = new QComboBox(form);
+    m_statusBox = new KtComboBox(form);
     for (const QString &status : kStatuses)
         m_statusBox->addItem(status.left(1).toUpper() + status.mid(1), status);
     connect(m_statusBox, &QComboBox::activated, this,
