@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -44,6 +46,39 @@ void CardPainter::paint(QPainter &painter, const QRectF &body, const CardLook &l
         painter.drawRoundedRect(body.adjusted(half, half, -half, -half), look.radius - half, look.radius - half);
     }
     painter.restore();
+}
+
+void CardPainter::paintCached(QPainter &painter, const QRect &body, const CardLook &look)
+{
+    const bool shadowed = look.shadow.isValid() && look.shadow.alpha() > 0 && look.shadowBlur > 0;
+    const int room = shadowed ? shadowRoom(look.shadowBlur) : 1;
+    const QMargins margins(room, room, room, room + (shadowed ? int(std::ceil(look.shadowOffsetY)) : 0));
+    const QRect area = body.marginsAdded(margins);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("kt-card:%1x%2@%3:%4:%5:%6:%7:%8:%9:%10:%11:%12")
+                            .arg(body.width())
+                            .arg(body.height())
+                            .arg(ratio)
+                            .arg(look.radius)
+                            .arg(look.fill.rgba())
+                            .arg(look.border.isValid() ? look.border.rgba() : 0u)
+                            .arg(look.borderWidth)
+                            .arg(look.accentStrip.isValid() ? look.accentStrip.rgba() : 0u)
+                            .arg(look.accentStripWidth)
+                            .arg(shadowed ? look.shadow.rgba() : 0u)
+                            .arg(look.shadowBlur)
+                            .arg(look.shadowOffsetY);
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap(area.size() * ratio);
+        card.setDevicePixelRatio(ratio);
+        card.fill(Qt::transparent);
+        QPainter cardPainter(&card);
+        paint(cardPainter, QRectF(body.translated(-area.topLeft())), look);
+        cardPainter.end();
+        QPixmapCache::insert(key, card);
+    }
+    painter.drawPixmap(area.topLeft(), card);
 }
 
 int CardPainter::shadowRoom(qreal blur)

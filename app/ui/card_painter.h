@@ -24,6 +24,9 @@ struct CardLook {
 class CardPainter {
 public:
     static void paint(QPainter &painter, const QRectF &body, const CardLook &look);
+    // The same card from a pixmap kept in QPixmapCache: for lists that paint many cards of one size,
+    // where blending the shadow rings row by row costs more than one blit.
+    static void paintCached(QPainter &painter, const QRect &body, const CardLook &look);
     // Room a card needs around its body for a shadow of that blur and offset.
     static int shadowRoom(qreal blur);
 };

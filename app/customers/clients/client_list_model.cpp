@@ -23,7 +23,7 @@ QVariant ClientListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size())
         return {};
-    const Client &client = m_shown.at(index.row());
+    const Client &client = m_clients.at(m_shown.at(index.row()));
     switch (role) {
     case Qt::DisplayRole:
         return client.name;
@@ -42,9 +42,11 @@ void ClientListModel::refilter()
 {
     beginResetModel();
     m_shown.clear();
-    for (const Client &client : std::as_const(m_clients)) {
-        if (m_status == QLatin1String("all") || client.status == m_status)
-            m_shown.append(client);
+    const bool all = m_status == QLatin1String("all");
+    m_shown.reserve(m_clients.size());
+    for (qsizetype at = 0; at < m_clients.size(); ++at) {
+        if (all || m_clients.at(at).status == m_status)
+            m_shown.append(at);
     }
     endResetModel();
 }

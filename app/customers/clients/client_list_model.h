@@ -19,7 +19,7 @@ public:
     void setClients(QList<Client> clients);
     void setStatusFilter(const QString &status);
     QString statusFilter() const { return m_status; }
-    const Client &clientAt(int row) const { return m_shown.at(row); }
+    const Client &clientAt(int row) const { return m_clients.at(m_shown.at(row)); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -28,7 +28,8 @@ private:
     void refilter();
 
     QList<Client> m_clients;
-    QList<Client> m_shown;
+    // Positions in m_clients, so a filter change copies no client.
+    QList<qsizetype> m_shown;
     QString m_status = QStringLiteral("all");
 };
 

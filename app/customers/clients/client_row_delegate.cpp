@@ -41,13 +41,14 @@ void ClientRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool lifted = option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus);
-    const QRectF body = QRectF(option.rect).adjusted(4, 5, -4, -5);
+    const QRect bodyRect = option.rect.adjusted(4, 5, -4, -5);
+    const QRectF body(bodyRect);
     CardLook look;
     look.border = lifted ? AppColors::primary() : AppColors::borderSubtle();
     look.accentStrip = AppColors::primary();
     look.shadow = QColor(15, 23, 42, lifted ? 28 : 12);
     look.shadowBlur = 6;
-    CardPainter::paint(*painter, body, look);
+    CardPainter::paintCached(*painter, bodyRect, look);
 
     const int left = int(body.left()) + 18;
     const int midY = int(body.center().y());
