@@ -2,8 +2,8 @@
 
 #include "app/back_office/compliance/document_size.h"
 #include "app/back_office/compliance/shareholders_service.h"
-#include "app/back_office/ui/form_dialog.h"
-#include "app/back_office/ui/row_keys.h"
+#include "app/ui/form_dialog.h"
+#include "app/ui/row_keys.h"
 #include "app/core/app_exception.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
@@ -85,7 +85,7 @@ void BORegisterScreen::setFilePickerForTesting(FilePicker picker)
 }
 
 BORegisterScreen::BORegisterScreen(QWidget *parent)
-    : BackOfficePage(QStringLiteral("BO Register"), parent)
+    : ScreenPage(QStringLiteral("BO Register"), parent)
     , m_keys(new RowKeys(this))
 {
     setObjectName(QStringLiteral("boRegisterScreen"));

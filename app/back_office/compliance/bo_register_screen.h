@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/back_office/compliance/shareholder.h"
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -21,7 +21,7 @@ class RowKeys;
 // The beneficial-ownership register: the total ownership (green at 100 %), then one card per
 // shareholder with its documents. Shareholders are added here; documents are uploaded, opened and
 // deleted per shareholder.
-class BORegisterScreen : public BackOfficePage {
+class BORegisterScreen : public ScreenPage {
     Q_OBJECT
 public:
     // A file the owner picked: its name and contents.

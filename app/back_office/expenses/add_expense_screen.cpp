@@ -3,7 +3,7 @@
 #include "app/back_office/expenses/expense_date_dialog.h"
 #include "app/back_office/expenses/expenses_service.h"
 #include "app/back_office/image_file_dialog.h"
-#include "app/back_office/labelled_field.h"
+#include "app/ui/labelled_field.h"
 #include "app/core/amount_parser.h"
 #include "app/core/clock.h"
 #include "app/core/detach.h"
@@ -38,7 +38,7 @@ constexpr int kPreviewHeight = 160;
 } // namespace
 
 AddExpenseScreen::AddExpenseScreen(std::optional<QString> expenseId, QWidget *parent)
-    : BackOfficePage(expenseId ? tr("Edit Expense") : tr("Add Expense"), Body::Scrolling, parent)
+    : ScreenPage(expenseId ? tr("Edit Expense") : tr("Add Expense"), Body::Scrolling, parent)
     , m_expenseId(std::move(expenseId))
     , m_date(Clock::now())
 {

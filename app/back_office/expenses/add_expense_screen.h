@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/back_office/expenses/expense.h"
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,7 +21,7 @@ class LabelledField;
 
 // The form of one expense: adds a new one, or edits the stored one whose id it is given. A receipt
 // photo is uploaded as soon as it is picked; an upload the expense never keeps is removed again.
-class AddExpenseScreen : public BackOfficePage {
+class AddExpenseScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit AddExpenseScreen(std::optional<QString> expenseId = std::nullopt, QWidget *parent = nullptr);

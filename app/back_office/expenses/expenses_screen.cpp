@@ -37,7 +37,7 @@ constexpr int kFabSide = 56;
 } // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget *parent)
-    : BackOfficePage(tr("Expenses"), Body::Fixed, parent)
+    : ScreenPage(tr("Expenses"), Body::Fixed, parent)
     , m_model(new ExpenseListModel(this))
 {
     setObjectName(QStringLiteral("expensesScreen"));
@@ -293,12 +293,12 @@ bool ExpensesScreen::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return BackOfficePage::eventFilter(watched, event);
+    return ScreenPage::eventFilter(watched, event);
 }
 
 void ExpensesScreen::resizeEvent(QResizeEvent *event)
 {
-    BackOfficePage::resizeEvent(event);
+    ScreenPage::resizeEvent(event);
     m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
     m_fab->raise();
 }

@@ -2,7 +2,7 @@
 
 #include "app/back_office/expenses/expense.h"
 #include "app/back_office/team/team_member.h"
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QList>
 
@@ -18,7 +18,7 @@ class ExpenseListModel;
 
 // The company's expenses with their total and claimable VAT, a filter by category and the notice of
 // salaries booked today. Rows open the editor; a right-click or Delete removes one after a question.
-class ExpensesScreen : public BackOfficePage {
+class ExpensesScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit ExpensesScreen(QWidget *parent = nullptr);

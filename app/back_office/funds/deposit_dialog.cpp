@@ -1,6 +1,6 @@
 #include "app/back_office/funds/deposit_dialog.h"
 
-#include "app/back_office/labelled_field.h"
+#include "app/ui/labelled_field.h"
 #include "app/core/amount_parser.h"
 #include "app/ui/kt_combo_box.h"
 #include "app/ui/app_text_styles.h"

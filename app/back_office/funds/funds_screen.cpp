@@ -2,7 +2,7 @@
 
 #include "app/back_office/funds/deposit_dialog.h"
 #include "app/back_office/funds/funds_service.h"
-#include "app/back_office/labelled_field.h"
+#include "app/ui/labelled_field.h"
 #include "app/core/amount_parser.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
@@ -78,7 +78,7 @@ QLabel *onPrimary(const QString &text, int pixelSize, int weight)
 } // namespace
 
 FundsScreen::FundsScreen(QWidget *parent)
-    : BackOfficePage(tr("Funds & Deposits"), Body::Scrolling, parent)
+    : ScreenPage(tr("Funds & Deposits"), Body::Scrolling, parent)
 {
     setObjectName(QStringLiteral("fundsScreen"));
     addBackArrow(QStringLiteral("/dashboard"));

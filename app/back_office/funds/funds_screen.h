@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 class QLabel;
 
@@ -11,7 +11,7 @@ class LabelledField;
 
 // The opening balance, saved once and then locked, and the cash and direct deposits paid in since,
 // with their sum as the funds available. The figures are the company settings' and follow them.
-class FundsScreen : public BackOfficePage {
+class FundsScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit FundsScreen(QWidget *parent = nullptr);

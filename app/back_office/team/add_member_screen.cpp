@@ -61,7 +61,7 @@ QLabel *captionLabel(const QString &text, QWidget *parent)
 } // namespace
 
 AddMemberScreen::AddMemberScreen(std::optional<QString> memberId, QWidget *parent)
-    : BackOfficePage(memberId ? QStringLiteral("Edit Member") : QStringLiteral("Add Member"), parent)
+    : ScreenPage(memberId ? QStringLiteral("Edit Member") : QStringLiteral("Add Member"), parent)
     , m_memberId(std::move(memberId))
 {
     setObjectName(QStringLiteral("addMemberScreen"));

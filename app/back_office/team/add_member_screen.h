@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/back_office/team/team_member.h"
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 
@@ -20,7 +20,7 @@ class KTButton;
 // The owner's form for a new team member (no id) or for editing one. Saving a member who gets a
 // companion access code for the first time shows that code once. An edit whose member cannot be
 // loaded shows why and cannot be saved.
-class AddMemberScreen : public BackOfficePage {
+class AddMemberScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit AddMemberScreen(std::optional<QString> memberId, QWidget *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "app/back_office/team/companion_code_dialog.h"
 
-#include "app/back_office/ui/form_dialog.h"
+#include "app/ui/form_dialog.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_message_bar.h"
 

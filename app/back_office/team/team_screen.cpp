@@ -1,7 +1,7 @@
 #include "app/back_office/team/team_screen.h"
 
 #include "app/back_office/hr_service.h"
-#include "app/back_office/ui/row_keys.h"
+#include "app/ui/row_keys.h"
 #include "app/core/detach.h"
 #include "app/core/money_format.h"
 #include "app/ui/app_colors.h"
@@ -26,7 +26,7 @@ const QString kAddLocation = QStringLiteral("/hr/add");
 } // namespace
 
 TeamScreen::TeamScreen(QWidget *parent)
-    : BackOfficePage(QStringLiteral("Team"), parent)
+    : ScreenPage(QStringLiteral("Team"), parent)
     , m_keys(new RowKeys(this))
 {
     setObjectName(QStringLiteral("teamScreen"));

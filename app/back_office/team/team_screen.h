@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/back_office/team/team_member.h"
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,7 +15,7 @@ class RowKeys;
 
 // The owner's team: team size and monthly payroll on top, then one row per member (Z to A). A row
 // opens the member's editor; right-click or Delete removes the member after a confirmation.
-class TeamScreen : public BackOfficePage {
+class TeamScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit TeamScreen(QWidget *parent = nullptr);

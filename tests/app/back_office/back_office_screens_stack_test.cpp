@@ -7,7 +7,7 @@
 #include "app/back_office/team/add_member_screen.h"
 #include "app/back_office/team/companion_code.h"
 #include "app/back_office/team/team_screen.h"
-#include "app/back_office/ui/form_dialog.h"
+#include "app/ui/form_dialog.h"
 #include "app/core/supabase_service.h"
 #include "app/settings/documents_service.h"
 #include "app/shell/router_view.h"

@@ -1,4 +1,4 @@
-#include "app/back_office/ui/form_dialog.h"
+#include "app/ui/form_dialog.h"
 
 #include "app/ui/app_text_styles.h"
 #include "app/ui/dialog_answer.h"

@@ -1,4 +1,4 @@
-#include "app/back_office/ui/back_office_page.h"
+#include "app/shell/screen_page.h"
 
 #include "app/shell/router_view.h"
 #include "app/ui/app_colors.h"
@@ -24,12 +24,12 @@ constexpr int kColumnMaxWidth = 1100;
 
 } // namespace
 
-BackOfficePage::BackOfficePage(const QString &title, QWidget *parent)
-    : BackOfficePage(title, Body::Swapped, parent)
+ScreenPage::ScreenPage(const QString &title, QWidget *parent)
+    : ScreenPage(title, Body::Swapped, parent)
 {
 }
 
-BackOfficePage::BackOfficePage(const QString &title, Body body, QWidget *parent)
+ScreenPage::ScreenPage(const QString &title, Body body, QWidget *parent)
     : QWidget(parent)
     , m_kind(body)
     , m_titleRow(new QHBoxLayout)
@@ -54,7 +54,7 @@ BackOfficePage::BackOfficePage(const QString &title, Body body, QWidget *parent)
     });
 }
 
-void BackOfficePage::setUpSwapped(QVBoxLayout *page)
+void ScreenPage::setUpSwapped(QVBoxLayout *page)
 {
     page->setContentsMargins(24, 16, 24, 0);
     page->setSpacing(12);
@@ -75,7 +75,7 @@ void BackOfficePage::setUpSwapped(QVBoxLayout *page)
     page->addLayout(m_stack, 1);
 }
 
-void BackOfficePage::setUpColumn(QVBoxLayout *page, Body body)
+void ScreenPage::setUpColumn(QVBoxLayout *page, Body body)
 {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -112,7 +112,7 @@ void BackOfficePage::setUpColumn(QVBoxLayout *page, Body body)
     page->addWidget(scroll, 1);
 }
 
-void BackOfficePage::addBackArrow(const QString &location)
+void ScreenPage::addBackArrow(const QString &location)
 {
     auto *back = new KtIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), this);
     back->setObjectName(QStringLiteral("backButton"));
@@ -123,20 +123,20 @@ void BackOfficePage::addBackArrow(const QString &location)
     m_titleRow->insertWidget(0, back);
 }
 
-KtRefreshAction *BackOfficePage::addRefresh(KtRefreshAction::Refresh refresh)
+KtRefreshAction *ScreenPage::addRefresh(KtRefreshAction::Refresh refresh)
 {
     m_refresh = new KtRefreshAction(std::move(refresh), QStringLiteral("Refresh"), this);
     m_titleRow->addWidget(m_refresh);
     return m_refresh;
 }
 
-void BackOfficePage::addTitleAction(QWidget *action)
+void ScreenPage::addTitleAction(QWidget *action)
 {
     action->setParent(this);
     m_titleRow->addWidget(action);
 }
 
-void BackOfficePage::setBody(QWidget *body)
+void ScreenPage::setBody(QWidget *body)
 {
     Q_ASSERT(m_stack);
     if (m_body) {
@@ -148,40 +148,40 @@ void BackOfficePage::setBody(QWidget *body)
     m_stack->setCurrentWidget(m_loading ? m_spinner : body);
 }
 
-void BackOfficePage::setLoading(bool loading)
+void ScreenPage::setLoading(bool loading)
 {
     Q_ASSERT(m_stack);
     m_loading = loading;
     m_stack->setCurrentWidget(loading || !m_body ? m_spinner : m_body);
 }
 
-void BackOfficePage::setTitle(const QString &title)
+void ScreenPage::setTitle(const QString &title)
 {
     m_title->setText(title);
 }
 
-QString BackOfficePage::title() const
+QString ScreenPage::title() const
 {
     return m_title->text();
 }
 
-void BackOfficePage::navigate(const QString &location) const
+void ScreenPage::navigate(const QString &location) const
 {
     if (router::Router *router = RouterView::routerFor(this))
         router->go(location);
 }
 
-void BackOfficePage::showMessage(const QString &text, bool error)
+void ScreenPage::showMessage(const QString &text, bool error)
 {
     KtMessageBar::showMessage(this, text, error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral);
 }
 
-QString BackOfficePage::tint(const QColor &colour, double alpha)
+QString ScreenPage::tint(const QColor &colour, double alpha)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
 
-void BackOfficePage::paintEvent(QPaintEvent *)
+void ScreenPage::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), AppColors::surfaceBg());
 }

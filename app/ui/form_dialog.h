@@ -11,7 +11,7 @@ namespace kestrel {
 
 class DialogAnswer;
 
-// A modal dialog of the back office: a title, the caller's content and a row of actions. Enter
+// A modal form dialog: a title, the caller's content and a row of actions. Enter
 // presses the confirming action, Esc cancels; clicking outside never closes it.
 class FormDialog : public QDialog {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/back_office/labelled_field.h"
+#include "app/ui/labelled_field.h"
 
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"

@@ -12,9 +12,9 @@ class QVBoxLayout;
 
 namespace kestrel {
 
-// The frame of a back-office screen: a title bar (optional back arrow, title, refresh and further
+// The frame of an owner screen: a title bar (optional back arrow, title, refresh and further
 // actions) over a body. F5 refreshes. Navigation goes through the router of the view that shows the page.
-class BackOfficePage : public QWidget {
+class ScreenPage : public QWidget {
     Q_OBJECT
 public:
     enum class Body {
@@ -22,8 +22,8 @@ public:
         Scrolling, // column(): a scrolling column that stays readable on a wide window
         Fixed,     // column() without scrolling: the page's own list view scrolls
     };
-    explicit BackOfficePage(const QString &title, QWidget *parent = nullptr);
-    BackOfficePage(const QString &title, Body body, QWidget *parent = nullptr);
+    explicit ScreenPage(const QString &title, QWidget *parent = nullptr);
+    ScreenPage(const QString &title, Body body, QWidget *parent = nullptr);
 
     void addBackArrow(const QString &location);
     KtRefreshAction *addRefresh(KtRefreshAction::Refresh refresh);

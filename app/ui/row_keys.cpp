@@ -1,4 +1,4 @@
-#include "app/back_office/ui/row_keys.h"
+#include "app/ui/row_keys.h"
 
 #include <QKeyEvent>
 #include <QWidget>
