@@ -331,4 +331,37 @@ TEST_F(RestApi, ValuesNeverChangeTheStatement)
     EXPECT_EQ(superuserValue("select count(*) from public.rest_fx_books"), "4");
 }
 
+// PostgreSQL ends a text at a NUL, so a value holding one would name fewer rows than it says: a
+// delete of "mine<NUL>x" would delete "mine". Any value holding one is refused before anything runs.
+TEST_F(RestApi, ValuesHoldingANulAreRefusedBeforeAnythingRuns)
+{
+    const QString batch = QStringLiteral("nul-%1").arg(uniqueId());
+    superuserRows("insert into public.rest_fx_notes (body, batch) values ('Keep', $1)", {batch.toUtf8()});
+    const auto kept = [&] { return superuserValue("select count(*) from public.rest_fx_notes where batch = $1", {batch.toUtf8()}); };
+    const QString tail = QStringLiteral("%00tail");
+
+    const struct {
+        const char *method;
+        QString path;
+        QByteArray body;
+    } cases[] = {
+        {"DELETE", "/rest_fx_notes?batch=eq." + batch + tail, {}},
+        {"DELETE", "/rest_fx_notes?batch=in.(" + batch + tail + ")", {}},
+        {"DELETE", "/rest_fx_notes?or=(batch.eq." + batch + tail + ")", {}},
+        {"DELETE", "/rest_fx_notes?batch=eq." + batch + "&body=like.Keep" + tail, {}},
+        {"PATCH", "/rest_fx_notes?batch=eq." + batch, R"({"body":"Kept\u0000changed"})"},
+        {"PATCH", "/rest_fx_notes?batch=eq." + batch, R"({"body":"x","batch":"a\u0000b"})"},
+        {"POST", "/rest_fx_notes", R"([{"body":"ok"},{"body":"new\u0000row"}])"},
+        {"POST", "/rpc/rest_fx_note", R"({"body":"via\u0000rpc"})"},
+        {"GET", "/rpc/rest_fx_books_of?author=Ann" + tail, {}},
+    };
+    for (const auto &c : cases) {
+        const HttpReply reply = restCall(c.method, c.path, {{"Content-Type", "application/json"}}, c.body);
+        EXPECT_EQ(reply.status, 400) << c.method << ' ' << c.path.toStdString() << ' ' << reply.body.toStdString();
+        EXPECT_EQ(kept(), "1") << c.method << ' ' << c.path.toStdString();
+    }
+    EXPECT_EQ(superuserValue("select count(*) from public.rest_fx_notes where body in ('ok', 'new', 'via', 'Kept')"), "0");
+    EXPECT_EQ(superuserValue("select body from public.rest_fx_notes where batch = $1", {batch.toUtf8()}), "Keep");
+}
+
 } // namespace
