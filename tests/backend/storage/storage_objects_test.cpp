@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -196,7 +198,11 @@ TEST_F(StorageObjectsTest, OwnerUploadsListsDownloadsSignsAndRemovesInItsCompany
         QByteArray body;
     };
     for (const RangeCase &c : {RangeCase{"bytes=0-4", 206, "first"}, RangeCase{"bytes=6-", 206, "body"},
-                               RangeCase{"bytes=-4", 206, "body"}, RangeCase{"bytes=100-", 416, {}}}) {
+                               RangeCase{"bytes=-4", 206, "body"}, RangeCase{"bytes=100-", 416, {}},
+                               // Positions past 64 bits lie past every body: clamped, never a 400.
+                               RangeCase{"bytes=0-99999999999999999999999", 206, "first body"},
+                               RangeCase{"bytes=-99999999999999999999999", 206, "first body"},
+                               RangeCase{"bytes=99999999999999999999999-", 416, {}}}) {
         SCOPED_TRACE(c.range.constData());
         const HttpReply part = httpRequest("GET", objectUrl(name), ownerA->headers({{"range", c.range}}));
         EXPECT_EQ(part.status, c.status);
@@ -407,6 +413,73 @@ TEST_F(StorageObjectsTest, SignedLinksOpenOnlyTheirObjectUntilTheyExpire)
     ASSERT_GT(expiry, 0);
     ASSERT_TRUE(QTest::qWaitFor([expiry] { return QDateTime::currentSecsSinceEpoch() >= expiry; }, 5000));
     EXPECT_EQ(fetchSigned(link).status, 400);
+}
+
+// The run folder holds the companies' documents and the stack's secrets: readable by its owner
+// alone. And nothing the server hands out (access and refresh tokens, signed links) is ever
+// written to a log.
+TEST_F(StorageObjectsTest, RunFolderKeepsItsFilesPrivateAndLogsNoIssuedToken)
+{
+    const StackEnv &env = StackEnv::get();
+    const QString name = folderOfA() + QStringLiteral("/private.txt");
+    ASSERT_EQ(upload(ownerA->headers(), name, "private body").status, 200);
+
+    // Tokens issued by every path that issues one, then used, also in failing calls.
+    const Headers anon = anonHeaders({{"content-type", "application/json"}});
+    const QByteArray credentials = jsonText(QJsonObject{{QStringLiteral("email"), QStringLiteral("hygiene-%1@example.test")
+                                                                                          .arg(QUuid::createUuid().toString(QUuid::Id128))},
+                                                        {QStringLiteral("password"), QStringLiteral("hygiene-secret-1")}});
+    const QJsonObject session = httpRequest("POST", env.backendUrl + "/auth/v1/signup", anon, credentials).json().object();
+    const QString refreshToken = session.value(QStringLiteral("refresh_token")).toString();
+    ASSERT_FALSE(refreshToken.isEmpty());
+    const QJsonObject renewed = httpRequest("POST", env.backendUrl + "/auth/v1/token?grant_type=refresh_token", anon,
+                                            jsonText(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}}))
+                                    .json()
+                                    .object();
+    const QString link = sign(ownerA->headers(), name, 60).json()[QStringLiteral("signedURL")].toString();
+    ASSERT_EQ(fetchSigned(link).status, 200);
+    const QByteArray accessToken = session.value(QStringLiteral("access_token")).toString().toUtf8();
+    httpRequest("GET", env.backendUrl + "/rest/v1/no_such_table", {{"apikey", env.anonKey}, {"Authorization", "Bearer " + accessToken}});
+    httpRequest("GET", env.backendUrl + "/auth/v1/user?token=" + accessToken, anon);
+    const QList<QByteArray> issued{accessToken,
+                                   refreshToken.toUtf8(),
+                                   renewed.value(QStringLiteral("access_token")).toString().toUtf8(),
+                                   renewed.value(QStringLiteral("refresh_token")).toString().toUtf8(),
+                                   link.section(QStringLiteral("?token="), 1).toUtf8(),
+                                   ownerA->accessToken};
+
+    QDirIterator logs(env.runDir + QStringLiteral("/log"), QDir::Files, QDirIterator::Subdirectories);
+    int logFiles = 0;
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray text = file.readAll();
+        ++logFiles;
+        for (const QByteArray &token : issued) {
+            ASSERT_FALSE(token.isEmpty());
+            EXPECT_FALSE(text.contains(token)) << file.fileName().toStdString() << " holds an issued token";
+        }
+    }
+    EXPECT_GT(logFiles, 0);
+
+    const QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    int storedFiles = 0;
+    for (const QString &root : {QStringLiteral("/storage"), QStringLiteral("/secrets")}) {
+        SCOPED_TRACE(root.toStdString());
+        EXPECT_EQ(QFile::permissions(env.runDir + root) & (ownerFolder | others), ownerFolder);
+        QDirIterator entries(env.runDir + root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry(entries.next());
+            const QFileDevice::Permissions wanted = entry.isDir() ? ownerFolder : ownerFile;
+            EXPECT_EQ(entry.permissions() & (ownerFolder | others), wanted) << entry.filePath().toStdString();
+            storedFiles += root == QLatin1String("/storage") && entry.isFile() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(storedFiles, 0);
 }
 
 TEST_F(StorageObjectsTest, ListShowsOneFolderLevelWithPagingSearchAndSorting)
