@@ -5,7 +5,9 @@
 #include "backend/server/core/jwt.h"
 #include "tests/backend/support/stack_env.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -288,6 +290,65 @@ TEST_F(RestApi, GatewayRefusesMissingKeysAndBadTokens)
                                  '.' + QByteArray(R"({"role":"service_role"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + '.';
     reply = restCall("GET", "/rest_fx_authors", {}, {}, unsigned_);
     EXPECT_EQ(reply.status, 401);
+}
+
+// Tokens the project did not sign, or not for now, are refused by every surface alike.
+TEST_F(RestApi, EverySurfaceRefusesTokensItDidNotSignForNow)
+{
+    const StackEnv &env = StackEnv::get();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject claims{{"role", "authenticated"}, {"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {"aud", "authenticated"}, {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {"exp", double(now + 600)}};
+    const auto encode = [](const QJsonObject &object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    // Signed with the project's secret under the header given (HS256 is the only one taken).
+    const auto signedAs = [&](const char *algorithm, QCryptographicHash::Algorithm hash, const QJsonObject &body) {
+        const QByteArray input = encode({{"alg", algorithm}, {"typ", "JWT"}}) + '.' + encode(body);
+        return input + '.' +
+               QMessageAuthenticationCode::hash(input, env.jwtSecret, hash).toBase64(QByteArray::Base64UrlEncoding |
+                                                                                       QByteArray::OmitTrailingEquals);
+    };
+    auto with = [&](const char *key, const QJsonValue &value) {
+        QJsonObject changed = claims;
+        if (value.isUndefined())
+            changed.remove(QLatin1String(key));
+        else
+            changed.insert(QLatin1String(key), value);
+        return changed;
+    };
+
+    const struct {
+        const char *name;
+        QByteArray token;
+    } refused[] = {
+        {"alg none", encode({{"alg", "none"}, {"typ", "JWT"}}) + '.' + encode(claims) + '.'},
+        {"alg HS384", signedAs("HS384", QCryptographicHash::Sha384, claims)},
+        {"alg HS512", signedAs("HS512", QCryptographicHash::Sha512, claims)},
+        {"alg RS256 over an HMAC", signedAs("RS256", QCryptographicHash::Sha256, claims)},
+        {"another project's key", kestrel::backend::jwt::sign(claims, "another-project-secret-of-32-chars!!")},
+        {"expired past the skew", kestrel::backend::jwt::sign(with("exp", double(now - 3600)), env.jwtSecret)},
+        {"not valid before an hour from now", kestrel::backend::jwt::sign(with("nbf", double(now + 3600)), env.jwtSecret)},
+        {"expiry as text", kestrel::backend::jwt::sign(with("exp", QString::number(now + 600)), env.jwtSecret)},
+    };
+    const Headers json{{"Content-Type", "application/json"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const Headers bearer{{"apikey", env.anonKey}, {"Authorization", "Bearer " + c.token}};
+        EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, c.token).status, 401);
+        EXPECT_EQ(httpRequest("GET", env.backendUrl + "/auth/v1/user", bearer).status, 403);
+        EXPECT_EQ(httpRequest("POST", env.backendUrl + "/functions/v1/repair-legacy-account", bearer + json, "{}").status, 401);
+        const HttpReply storage =
+            httpRequest("POST", env.backendUrl + "/storage/v1/object/list/compliance-docs", bearer + json, R"({"prefix":""})");
+        EXPECT_TRUE(storage.status == 400 || storage.status == 401 || storage.status == 403) << storage.status << storage.body.constData();
+        EXPECT_FALSE(storage.body.startsWith("["));
+    }
+    // The same claims signed as the project signs them pass; without exp too, as the hosted data
+    // API takes them (only the project's secret makes one).
+    EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, kestrel::backend::jwt::sign(claims, env.jwtSecret)).status, 200);
+    EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, kestrel::backend::jwt::sign(with("exp", QJsonValue::Undefined), env.jwtSecret)).status,
+              200);
 }
 
 TEST_F(RestApi, RefusesBodiesOverOneMebibyte)
