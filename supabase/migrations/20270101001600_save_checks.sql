@@ -110,3 +110,27 @@ begin
     returning *;
 end
 $$;
+
+-- The same for deposits: NaN passed "greater than 0" and made the running total NaN for good.
+create or replace function public.add_cash_deposit(amount double precision) returns double precision
+language plpgsql
+security invoker
+set search_path = ''
+as $$
+declare
+  total numeric;
+begin
+  if add_cash_deposit.amount is null or add_cash_deposit.amount <= 0
+     or add_cash_deposit.amount in ('NaN'::double precision, 'Infinity'::double precision) then
+    raise exception 'Deposit amount must be greater than 0' using errcode = '22023';
+  end if;
+  insert into public.app_settings as s (company_id, cash_deposit)
+  select c.id, add_cash_deposit.amount::numeric from public.companies c where c.user_id = (select auth.uid())
+  on conflict (company_id) do update set cash_deposit = coalesce(s.cash_deposit, 0) + excluded.cash_deposit
+  returning s.cash_deposit into total;
+  if total is null then
+    raise exception 'No company' using errcode = '42501';
+  end if;
+  return total::double precision;
+end
+$$;

@@ -270,7 +270,9 @@ run_cases "document saves" authenticated "$A" \
 run_cases "invoice payments" authenticated "$A" \
   "NaN is refused|ERR:22023:*finite*|select public.record_invoice_payment('${ROW[invoices:A]}', 'NaN', 'eft', now())" \
   "Infinity is refused|ERR:22023:*finite*|select public.record_invoice_payment('${ROW[invoices:A]}', 'Infinity', 'eft', now())" \
-  "a negative amount is refused|ERR:22023:*|select public.record_invoice_payment('${ROW[invoices:A]}', -1, 'eft', now())"
+  "a negative amount is refused|ERR:22023:*|select public.record_invoice_payment('${ROW[invoices:A]}', -1, 'eft', now())" \
+  "a NaN deposit is refused|ERR:22023:*|select public.add_cash_deposit('NaN')" \
+  "an infinite deposit is refused|ERR:22023:*|select public.add_cash_deposit('Infinity')"
 
 run_cases projects authenticated "$A" \
   "deleting a client unlinks its projects and takes its interactions|1 0|update public.projects set client_id = '${ROW[clients:A]}' where id = '${ROW[projects:A]}';
