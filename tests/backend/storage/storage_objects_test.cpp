@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kestrel::test {
@@ -279,6 +280,91 @@ TEST_F(StorageObjectsTest, ForeignFoldersAndUnsafeNamesAreRefused)
                                           jsonText(QJsonObject{{QStringLiteral("prefixes"), QJsonArray{bName}}}));
     EXPECT_EQ(removed.body, "[]");
     EXPECT_EQ(httpRequest("GET", objectUrl(bName), ownerB->headers()).body, "b's secret");
+}
+
+// Every storage endpoint, once on an object of the caller's own company and once on the same
+// name in another company's folder: the own call works, the other learns and changes nothing.
+TEST_F(StorageObjectsTest, EveryEndpointServesTheOwnFolderAndNoOtherCompanys)
+{
+    const QString file = QStringLiteral("matrix-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString own = ownerA->companyId + QLatin1Char('/') + file;
+    const QString other = ownerB->companyId + QLatin1Char('/') + file;
+    const QByteArray otherBody = "b's matrix secret";
+    const Headers json{{"content-type", "application/json"}};
+    const auto as = [&](const Headers &extra = {}) { return ownerA->headers(extra); };
+
+    struct Endpoint {
+        const char *name;
+        std::function<HttpReply(const QString &)> call;
+        // The own call's answer when it worked.
+        std::function<bool(const HttpReply &)> worked;
+    };
+    const auto status2xx = [](const HttpReply &reply) { return reply.status >= 200 && reply.status < 300; };
+    const auto nonEmptyArray = [](const HttpReply &reply) { return reply.status == 200 && !reply.json().array().isEmpty(); };
+    const Endpoint endpoints[] = {
+        {"download", [&](const QString &name) { return httpRequest("GET", objectUrl(name), as()); }, status2xx},
+        {"download as authenticated", [&](const QString &name) {
+             return httpRequest("GET", storageUrl(QStringLiteral("/object/authenticated/%1/%2").arg(kBucket, name)), as()); },
+         status2xx},
+        {"head", [&](const QString &name) {
+             return rawRequest("HEAD", QUrl(objectUrl(name)).path(QUrl::FullyEncoded).toUtf8(), as()); },
+         status2xx},
+        {"ranged download", [&](const QString &name) { return httpRequest("GET", objectUrl(name), as({{"range", "bytes=0-3"}})); },
+         status2xx},
+        {"info", [&](const QString &name) {
+             return httpRequest("GET", storageUrl(QStringLiteral("/object/info/%1/%2").arg(kBucket, name)), as()); },
+         status2xx},
+        {"sign one", [&](const QString &name) { return sign(as(), name, 60); }, status2xx},
+        {"sign many", [&](const QString &name) {
+             const HttpReply reply = httpRequest("POST", storageUrl(QStringLiteral("/object/sign/") + kBucket), as(json),
+                                                 jsonText(QJsonObject{{"expiresIn", 60}, {"paths", QJsonArray{name}}}));
+             return reply; },
+         [](const HttpReply &reply) { return reply.status == 200 && reply.json().array().at(0)["signedURL"].isString(); }},
+        {"list", [&](const QString &name) {
+             return list(as(), QJsonObject{{"prefix", name.section(QLatin1Char('/'), 0, 0)}, {"search", file}}); },
+         nonEmptyArray},
+        {"upload without upsert", [&](const QString &name) { return upload(as(), name, "replaced", "false"); },
+         [](const HttpReply &reply) { return reply.status == 400; }},
+        {"upload with upsert", [&](const QString &name) { return upload(as(), name, "replaced", "true"); }, status2xx},
+        {"update", [&](const QString &name) {
+             return httpRequest("PUT", objectUrl(name), as({{"content-type", "text/plain"}}), "updated"); },
+         status2xx},
+        {"delete many", [&](const QString &name) {
+             return httpRequest("DELETE", storageUrl(QStringLiteral("/object/") + kBucket), as(json),
+                                jsonText(QJsonObject{{"prefixes", QJsonArray{name}}})); },
+         nonEmptyArray},
+        {"delete one", [&](const QString &name) { return httpRequest("DELETE", objectUrl(name), as()); }, status2xx},
+    };
+
+    for (const Endpoint &endpoint : endpoints) {
+        SCOPED_TRACE(endpoint.name);
+        ASSERT_EQ(upload(ownerA->headers(), own, "a's matrix body", "true").status, 200);
+        ASSERT_EQ(upload(ownerB->headers(), other, otherBody, "true").status, 200);
+
+        const HttpReply mine = endpoint.call(own);
+        EXPECT_TRUE(endpoint.worked(mine)) << mine.status << ' ' << mine.body.constData();
+
+        const HttpReply theirs = endpoint.call(other);
+        EXPECT_FALSE(status2xx(theirs) && !theirs.json().isArray()) << theirs.status << ' ' << theirs.body.constData();
+        for (const QJsonValue &entry : theirs.json().array()) {
+            EXPECT_FALSE(entry["signedURL"].isString()) << theirs.body.constData();
+            EXPECT_NE(entry["name"].toString(), file) << theirs.body.constData();
+            EXPECT_NE(entry["name"].toString(), other) << theirs.body.constData();
+        }
+        EXPECT_FALSE(theirs.body.contains(otherBody.left(4)));
+        EXPECT_TRUE(theirs.header("content-range").isEmpty());
+        const HttpReply kept = httpRequest("GET", objectUrl(other), ownerB->headers());
+        EXPECT_EQ(kept.status, 200);
+        EXPECT_EQ(kept.body, otherBody);
+    }
+
+    // A link is bound to its object: the token of A's link opens no other name, B's least of all.
+    ASSERT_EQ(upload(ownerA->headers(), own, "a's matrix body", "true").status, 200);
+    const QString token = sign(as(), own, 60).json()["signedURL"].toString().section(QStringLiteral("?token="), 1);
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, own, token)).status, 200);
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, other, token)).status, 400);
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, own + QStringLiteral(".x"), token)).status, 400);
 }
 
 TEST_F(StorageObjectsTest, AnonymousCallersReachNothing)
