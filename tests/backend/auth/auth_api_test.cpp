@@ -3,6 +3,7 @@
 #include "tests/backend/auth/auth_test_client.h"
 
 #include "backend/server/core/jwt.h"
+#include "backend/server/db/pg_error.h"
 #include "backend/server/db/pg_pool.h"
 #include "tests/backend/support/stack_env.h"
 
@@ -396,6 +397,22 @@ TEST(AuthSignIn, PasswordsThatWouldBeCutAreRefused)
                   .status,
               400);
     EXPECT_EQ(AuthTestClient::signIn(email, longPassword).status, 200);
+}
+
+// The database layer's own guard, for any value a decoder missed: a parameter holding a NUL never
+// reaches a statement, which would see it cut short.
+TEST(PgConnection, RefusesATextParameterHoldingANul)
+{
+    backend::PgPool pool(StackEnv::get().superuserConninfo(), 1);
+    const auto connection = pool.connect();
+    const QByteArray cut("mine\0x", 6);
+    try {
+        connection->exec("SELECT $1::text", {cut});
+        ADD_FAILURE() << "a NUL reached the statement";
+    } catch (const backend::PgError &error) {
+        EXPECT_EQ(error.sqlstate(), "22021");
+    }
+    EXPECT_EQ(connection->exec("SELECT $1::text", {QByteArray("mine")}).text(0, 0), "mine");
 }
 
 } // namespace
