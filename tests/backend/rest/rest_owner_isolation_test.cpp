@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,39 @@ TEST(RestOwnerIsolation, NoOwnerReachesAnotherOwnersRows)
     // A still reaches its own company.
     const HttpReply own = restCall("GET", QStringLiteral("/companies?select=id"), {}, {}, a.token);
     EXPECT_EQ(own.json(), QJsonDocument(QJsonArray{QJsonObject{{"id", a.companyId}}}));
+}
+
+// A foreign key is checked without row-level security, so a link to another owner's row must be
+// refused exactly like a link to a row that does not exist: the answer tells nothing about which
+// ids exist elsewhere. Every single-column foreign key between owner tables, from the catalog.
+TEST(RestOwnerIsolation, ALinkToAnotherOwnersRowAnswersAsAnUnknownId)
+{
+    const QList<OwnerTable> tables = ownerTables();
+    const RestOwner a = RestOwner::create();
+    const RestOwner b = RestOwner::create();
+    int links = 0;
+    for (const OwnerTable &table : tables) {
+        for (auto link = table.foreignKeys.cbegin(); link != table.foreignKeys.cend(); ++link) {
+            const auto target = std::find_if(tables.cbegin(), tables.cend(), [&](const OwnerTable &t) { return t.name == link.value(); });
+            if (target == tables.cend())
+                continue;
+            SCOPED_TRACE((table.name + QLatin1Char('.') + link.key()).toStdString());
+            ++links;
+            const QString aRow = QStringLiteral("/%1?%2=eq.%3").arg(table.name, table.key, rowOf(tables, table, a));
+            const QString bTarget = rowOf(tables, *target, b);
+            const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const HttpReply foreign = restCall("PATCH", aRow, {{"Prefer", "return=representation"}},
+                                               QJsonDocument(QJsonObject{{link.key(), bTarget}}).toJson(), a.token);
+            const HttpReply missing = restCall("PATCH", aRow, {{"Prefer", "return=representation"}},
+                                               QJsonDocument(QJsonObject{{link.key(), unknown}}).toJson(), a.token);
+            EXPECT_GE(foreign.status, 400) << foreign.body.toStdString();
+            EXPECT_EQ(foreign.status, missing.status) << foreign.body.toStdString() << " / " << missing.body.toStdString();
+            EXPECT_EQ(foreign.json()["code"], missing.json()["code"]);
+            EXPECT_EQ(QString::fromUtf8(foreign.body).replace(bTarget, QStringLiteral("<id>")),
+                      QString::fromUtf8(missing.body).replace(unknown, QStringLiteral("<id>")));
+        }
+    }
+    EXPECT_GT(links, 5);
 }
 
 // Every remote procedure an owner may call, found in the catalog: none reaches another owner's
