@@ -371,7 +371,6 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
          where n.nspname = 'public' and p.prorettype <> 'trigger'::regtype and p.prokind = 'f'
            and has_function_privilege('authenticated', p.oid, 'execute')
            and not exists (select 1 from pg_depend d where d.objid = p.oid and d.deptype = 'e')
-           and p.proname not like 'rest\_fx\_%'
            and coalesce(obj_description(p.oid, 'pg_proc'), '') <> 'test fixture'
          order by 1)SQL");
     ASSERT_FALSE(procedures.isEmpty());
