@@ -660,6 +660,8 @@ declare
   v_token text;
   v_last timestamptz;
 begin
+  -- Only requests within the interval matter; older ones go, so unknown addresses cannot pile up.
+  delete from auth.recovery_requests where requested_at <= now() - p_min_interval;
   select requested_at into v_last from auth.recovery_requests where email = v_email for update;
   if v_last is not null and v_last > now() - p_min_interval then
     perform auth.raise_api_error(429, 'over_email_send_rate_limit',
