@@ -5,7 +5,8 @@
 # KESTREL_LOGGING_PORT when given (the next free one up when taken); otherwise the port the run
 # folder used last, when free; otherwise any free port. stack.env tells where each service is.
 # The backend takes KESTREL_ACCESS_TOKEN_LIFETIME and KESTREL_CLOCK_SKEW (seconds a token is still
-# accepted past its expiry) and KESTREL_AUTH_AUTOCONFIRM.
+# accepted past its expiry), KESTREL_AUTH_AUTOCONFIRM and KESTREL_REFRESH_TOKEN_REUSE_INTERVAL
+# (seconds a spent refresh token still gets a session).
 #
 #   scripts/stack.sh start     start what is not running yet (first start creates the cluster)
 #   scripts/stack.sh stop      stop what this run folder started; data stays
@@ -561,7 +562,9 @@ running_service() {
 start_backend() {
   local pid attempt offset
   running_service backend && return 0
+  # Stored files are the companies' documents: the owner alone reads them.
   mkdir -p "$run/storage"
+  chmod 700 "$run/storage"
   started+=(backend)
   lock_ports
   for ((attempt = 1; ; attempt++)); do
@@ -579,7 +582,9 @@ start_backend() {
         --identity-api-key "$identity_api_key" \
         --access-token-lifetime "${KESTREL_ACCESS_TOKEN_LIFETIME:-3600}" \
         --clock-skew "${KESTREL_CLOCK_SKEW:-30}" \
-        --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}"
+        --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}" \
+        --refresh-token-reuse-interval "${KESTREL_REFRESH_TOKEN_REUSE_INTERVAL:-10}" \
+        --identity-project-id "$project_id" --identity-emulator true
     ) >>"$logs/backend.log" 2>&1 </dev/null &
     pid=$!
     printf '%s\n' "$pid" > "$pids/backend.pid"

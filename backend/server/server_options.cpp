@@ -31,7 +31,20 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
                                               QStringLiteral("url"), QStringLiteral("https://identitytoolkit.googleapis.com"));
     const QCommandLineOption identityKey(QStringLiteral("identity-api-key"),
                                          QStringLiteral("The identity provider's web API key."), QStringLiteral("key"));
-    parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, clockSkew, identityEndpoint, identityKey});
+    const QCommandLineOption refreshReuse(QStringLiteral("refresh-token-reuse-interval"),
+                                          QStringLiteral("Seconds a spent refresh token still gets a session."),
+                                          QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption identityProject(QStringLiteral("identity-project-id"),
+                                             QStringLiteral("The identity provider's project id (ID token audience)."),
+                                             QStringLiteral("id"));
+    const QCommandLineOption identityKeys(QStringLiteral("identity-keys-url"),
+                                          QStringLiteral("Where the identity provider publishes its token signing keys."),
+                                          QStringLiteral("url"), ServerOptions().identityKeysUrl);
+    const QCommandLineOption identityEmulator(QStringLiteral("identity-emulator"),
+                                              QStringLiteral("The identity endpoint is the provider's emulator: true or false."),
+                                              QStringLiteral("bool"), QStringLiteral("false"));
+    parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, clockSkew, identityEndpoint, identityKey,
+                       refreshReuse, identityProject, identityKeys, identityEmulator});
 
     auto fail = [error](const QString &message) {
         if (error)
@@ -74,6 +87,19 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     while (options.identityEndpoint.endsWith(QLatin1Char('/')))
         options.identityEndpoint.chop(1);
     options.identityApiKey = parser.value(identityKey);
+    bool reuseOk = false;
+    options.refreshTokenReuseSeconds = parser.value(refreshReuse).toLongLong(&reuseOk);
+    if (!reuseOk || options.refreshTokenReuseSeconds < 0)
+        return fail(QStringLiteral("Not a reuse interval in seconds: %1").arg(parser.value(refreshReuse)));
+    options.identityProjectId = parser.value(identityProject);
+    const QUrl keysUrl(parser.value(identityKeys), QUrl::StrictMode);
+    if (!keysUrl.isValid() || (keysUrl.scheme() != QLatin1String("http") && keysUrl.scheme() != QLatin1String("https")))
+        return fail(QStringLiteral("Not an http(s) URL: %1").arg(parser.value(identityKeys)));
+    options.identityKeysUrl = parser.value(identityKeys);
+    const QString emulatorValue = parser.value(identityEmulator).toLower();
+    if (emulatorValue != QLatin1String("true") && emulatorValue != QLatin1String("false"))
+        return fail(QStringLiteral("--identity-emulator takes true or false, not %1").arg(parser.value(identityEmulator)));
+    options.identityEmulator = emulatorValue == QLatin1String("true");
     return options;
 }
 

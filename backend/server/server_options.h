@@ -22,9 +22,19 @@ struct ServerOptions {
     qint64 accessTokenLifetimeSeconds = 3600;
     // Tokens are still taken this long past their expiry (tests of renewal make it short).
     qint64 clockSkewSeconds = jwt::kDefaultClockSkewSeconds;
+    // A spent refresh token still gets a session this long after its first use (two windows, a
+    // retry); later it ends the session.
+    qint64 refreshTokenReuseSeconds = 10;
     // The identity provider's Identity Toolkit base (the emulator keeps the host as a path segment).
     QString identityEndpoint = QStringLiteral("https://identitytoolkit.googleapis.com");
     QString identityApiKey;
+    // The provider's project: the audience and issuer its ID tokens must name.
+    QString identityProjectId;
+    // Where the provider publishes the keys its ID tokens are signed with (X.509 certificates by key id).
+    QString identityKeysUrl = QStringLiteral(
+        "https://www.googleapis.com/robot/v1/metadata/x509/securetoken@system.gserviceaccount.com");
+    // The identity endpoint is the provider's emulator, whose ID tokens carry no signature.
+    bool identityEmulator = false;
 
     // Parses the command line (program name first); on failure returns nothing and sets error.
     static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);

@@ -20,10 +20,13 @@
 --   auth.sign_in_password(p_email text, p_password text) -> jsonb user        (sets last_sign_in_at)
 --   auth.create_session(p_user_id uuid, p_user_agent text = null, p_ip inet = null,
 --                       p_lifetime interval = null) -> jsonb {session_id, refresh_token, user}
---   auth.refresh_session(p_refresh_token text) -> jsonb {session_id, refresh_token, user}
---       Rotates: the given token is spent and a new one returned. A spent token presented again ends the
---       whole session and answers {error_code: 'refresh_token_already_used', status: 400, message}
---       instead of raising, because ending the session must be committed. Check for error_code.
+--   auth.refresh_session(p_refresh_token text, p_reuse_interval interval = '10 seconds')
+--       -> jsonb {session_id, refresh_token, user}
+--       Rotates: the given token is spent and a new one returned. A spent token presented again within
+--       p_reuse_interval of its spending (two windows refreshing at once, a retry after a lost answer)
+--       gets a new token of the same session too. Later, it ends the whole session and answers
+--       {error_code: 'refresh_token_already_used', status: 400, message} instead of raising, because
+--       ending the session must be committed. Check for error_code.
 --   auth.get_session_user(p_session_id uuid) -> jsonb user       (session_not_found once it is gone)
 --   auth.update_user(p_user_id uuid, p_password text = null, p_data jsonb = null,
 --                    p_keep_session_id uuid = null) -> jsonb user
@@ -32,7 +35,8 @@
 --   auth.logout(p_session_id uuid, p_scope text = 'global') -> integer sessions ended
 --       scope 'local': that session; 'global': every session of its user; 'others': all but that one.
 --   auth.recover(p_email text, p_redirect_to text = null, p_min_interval interval = '60 seconds') -> void
---       Queues a 'recovery' mail. An unknown address does nothing, so the answer never reveals it.
+--       Queues a 'recovery' mail. An unknown address queues nothing; the rate limit counts requests per
+--       address whether or not it has an account, so neither answer reveals it.
 --   auth.verify_email_token(p_type text, p_token text, p_max_age interval = '1 hour') -> jsonb user
 --       p_type 'signup' or 'recovery'; the token is single use; confirms the e-mail address.
 --   auth.admin_set_password(p_email text, p_password text) -> jsonb user
@@ -47,7 +51,8 @@
 -- Errors: RAISE with SQLSTATE 'KA' || HTTP status ('KA400', 'KA403', 'KA404', 'KA422', 'KA429'),
 -- MESSAGE = the error code for the response body, DETAIL = its message text, HINT = null or a JSON
 -- object of further body keys (weak_password carries {"weak_password":{"reasons":["length"]}}):
---   KA400 validation_failed        missing or malformed e-mail, password over 72 bytes, bad type/scope
+--   KA400 validation_failed        missing or malformed e-mail, password over 72 bytes (also at
+--                                  sign-in), bad type/scope
 --   KA400 invalid_credentials      "Invalid login credentials" (unknown e-mail and wrong password alike)
 --   KA400 email_not_confirmed      "Email not confirmed"
 --   KA400 user_banned              "User is banned"
@@ -184,6 +189,13 @@ create table auth.mail_outbox (
   created_at timestamptz not null default now()
 );
 create index mail_outbox_email_idx on auth.mail_outbox (email);
+
+-- When a recovery mail was last asked for, per address, known or not: the rate limit must answer
+-- alike for both.
+create table auth.recovery_requests (
+  email text primary key,
+  requested_at timestamptz not null
+);
 
 revoke all on all tables in schema auth from public, anon, authenticated, service_role;
 revoke all on all sequences in schema auth from public, anon, authenticated, service_role;
@@ -445,6 +457,10 @@ declare
   v_email text := lower(btrim(coalesce(p_email, '')));
   v_user auth.users;
 begin
+  -- bcrypt reads only the first 72 bytes: a longer password would match on its start alone.
+  if octet_length(p_password) > 72 then
+    perform auth.raise_api_error(400, 'validation_failed', 'Password cannot be longer than 72 characters');
+  end if;
   select * into v_user from auth.users where email = v_email and not is_sso_user and deleted_at is null;
   if not found or v_user.encrypted_password is null then
     -- Spend the same bcrypt time as a real check, so timing does not reveal which addresses exist.
@@ -496,7 +512,8 @@ begin
 end
 $$;
 
-create function auth.refresh_session(p_refresh_token text) returns jsonb
+create function auth.refresh_session(p_refresh_token text, p_reuse_interval interval default '10 seconds')
+returns jsonb
 language plpgsql volatile security definer
 set search_path = ''
 as $$
@@ -514,7 +531,9 @@ begin
     perform auth.raise_api_error(400, 'refresh_token_not_found', 'Invalid Refresh Token: Refresh Token Not Found');
   end if;
 
-  if v_old.revoked then
+  -- A spent token back within the reuse interval is a second window or a retry: it gets a token of
+  -- its own in the same session, and its spending time stays the first one.
+  if v_old.revoked and v_old.updated_at <= now() - coalesce(p_reuse_interval, interval '0') then
     -- A spent token came back: someone holds a copy. End the session so neither copy works any more.
     delete from auth.sessions where id = v_old.session_id;
     return jsonb_build_object('error_code', 'refresh_token_already_used', 'status', 400,
@@ -533,7 +552,9 @@ begin
     perform auth.raise_api_error(400, 'user_banned', 'User is banned');
   end if;
 
-  update auth.refresh_tokens set revoked = true, updated_at = now() where id = v_old.id;
+  if not v_old.revoked then
+    update auth.refresh_tokens set revoked = true, updated_at = now() where id = v_old.id;
+  end if;
   insert into auth.refresh_tokens (token_hash, user_id, session_id, parent)
   values (auth.token_hash(v_token), v_old.user_id, v_old.session_id, v_old.token_hash);
   update auth.sessions set refreshed_at = now(), updated_at = now() where id = v_old.session_id;
@@ -637,15 +658,21 @@ declare
   v_email text := auth.normalize_email(p_email);
   v_user auth.users;
   v_token text;
+  v_last timestamptz;
 begin
+  -- Only requests within the interval matter; older ones go, so unknown addresses cannot pile up.
+  delete from auth.recovery_requests where requested_at <= now() - p_min_interval;
+  select requested_at into v_last from auth.recovery_requests where email = v_email for update;
+  if v_last is not null and v_last > now() - p_min_interval then
+    perform auth.raise_api_error(429, 'over_email_send_rate_limit',
+      format('For security purposes, you can only request this after %s seconds.',
+             ceil(extract(epoch from v_last + p_min_interval - now()))));
+  end if;
+  insert into auth.recovery_requests (email, requested_at) values (v_email, now())
+  on conflict (email) do update set requested_at = excluded.requested_at;
   select * into v_user from auth.users where email = v_email and not is_sso_user and deleted_at is null for update;
   if not found then
     return;
-  end if;
-  if v_user.recovery_sent_at is not null and v_user.recovery_sent_at > now() - p_min_interval then
-    perform auth.raise_api_error(429, 'over_email_send_rate_limit',
-      format('For security purposes, you can only request this after %s seconds.',
-             ceil(extract(epoch from v_user.recovery_sent_at + p_min_interval - now()))));
   end if;
   v_token := auth.queue_mail('recovery', v_email, p_redirect_to);
   update auth.users
@@ -722,7 +749,7 @@ revoke all on function
   auth.sign_up(text, text, boolean, jsonb, text),
   auth.sign_in_password(text, text),
   auth.create_session(uuid, text, inet, interval),
-  auth.refresh_session(text),
+  auth.refresh_session(text, interval),
   auth.get_session_user(uuid),
   auth.update_user(uuid, text, jsonb, uuid),
   auth.logout(uuid, text),
@@ -735,7 +762,7 @@ grant execute on function
   auth.sign_up(text, text, boolean, jsonb, text),
   auth.sign_in_password(text, text),
   auth.create_session(uuid, text, inet, interval),
-  auth.refresh_session(text),
+  auth.refresh_session(text, interval),
   auth.get_session_user(uuid),
   auth.update_user(uuid, text, jsonb, uuid),
   auth.logout(uuid, text),

@@ -152,6 +152,7 @@ if [ "$(id -u)" -eq 0 ]; then
   check "postmaster runs unprivileged" test "$(ps -o user= -p "$(cat "$A/pids/postgres.pid")")" = kestrel-pg
 fi
 check "secrets are private" test "$(stat -c %a "$A/secrets") $(stat -c %a "$A"/secrets/* | sort -u)" = "700 600"
+check "the stored files' folder is private" test "$(stat -c %a "$A/storage")" = 700
 
 # --- (b) a second stack beside it -------------------------------------------------------------
 check "start B while A runs" stack "$B" start

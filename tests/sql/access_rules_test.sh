@@ -88,6 +88,7 @@ delete from storage.objects where bucket_id in ('compliance-docs', '$tag') and o
 delete from storage.buckets where id = '$tag';
 delete from auth.users where email like '$tag-%';
 delete from auth.mail_outbox where email like '$tag-%';
+delete from auth.recovery_requests where email like '$tag-%';
 drop schema if exists $tag cascade;
 delete from realtime.pending_changes where payload->>'schema' = '$tag';
 SQL
@@ -238,8 +239,42 @@ for t in companies app_settings documents quote_items invoice_items clients clie
     "delete is refused|ERR:42501:permission denied*|delete from public.$t"
 done
 
+# A link to another company's row must be refused exactly like a link to no row at all: the answer
+# must not tell which ids exist elsewhere.
+FK_REFUSED='ERR:23503:*violates foreign key constraint*'
+run_cases "links between company rows" authenticated "$A" \
+  "an invoice may not name another company's quote|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:B]}' where id = '${ROW[invoices:A]}'" \
+  "an invoice naming an unknown quote gets the same answer|$FK_REFUSED|update public.invoices set quote_id = gen_random_uuid() where id = '${ROW[invoices:A]}'" \
+  "a new invoice may not name another company's quote|$FK_REFUSED|insert into public.invoices (company_id, invoice_number, quote_id) values ('$A_CO', 'A-x', '${ROW[quotes:B]}')" \
+  "save_invoice may not name another company's quote|$FK_REFUSED|select public.save_invoice(jsonb_build_object('id', gen_random_uuid(), 'company_id', '$A_CO', 'invoice_number', 'A-y', 'quote_id', '${ROW[quotes:B]}'), '[]')" \
+  "an invoice names its own company's quote|1|update public.invoices set quote_id = '${ROW[quotes:A]}' where id = '${ROW[invoices:A]}' returning 1" \
+  "an expense may not name another company's member|$FK_REFUSED|update public.expenses set payroll_member_id = '${ROW[team_members:B]}' where id = '${ROW[expenses:A]}'" \
+  "an expense naming an unknown member gets the same answer|$FK_REFUSED|update public.expenses set payroll_member_id = gen_random_uuid() where id = '${ROW[expenses:A]}'" \
+  "a document may not name another company's shareholder|$FK_REFUSED|update public.documents set shareholder_id = '${ROW[shareholders:B]}' where id = '${ROW[documents:A]}'" \
+  "a document naming an unknown shareholder gets the same answer|$FK_REFUSED|update public.documents set shareholder_id = gen_random_uuid() where id = '${ROW[documents:A]}'" \
+  "a project may not name another company's client|$FK_REFUSED|update public.projects set client_id = '${ROW[clients:B]}' where id = '${ROW[projects:A]}'" \
+  "a project naming an unknown client gets the same answer|$FK_REFUSED|update public.projects set client_id = gen_random_uuid() where id = '${ROW[projects:A]}'"
+run_cases "links between company rows" service_role "" \
+  "the service role may not link across companies either|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:B]}' where id = '${ROW[invoices:A]}'"
+
+# The save procedures merge a partial row into the stored one.
+run_cases "document saves" authenticated "$A" \
+  "a partial quote row without company_id updates in place|*A-1 merged|select public.save_quote(jsonb_build_object('id', '${ROW[quotes:A]}', 'notes', 'merged'), '[]');
+     select concat_ws(' ', quote_number, notes) from public.quotes where id = '${ROW[quotes:A]}'" \
+  "a partial invoice row without company_id updates in place|*A-1 merged|select public.save_invoice(jsonb_build_object('id', '${ROW[invoices:A]}', 'notes', 'merged'), '[]');
+     select concat_ws(' ', invoice_number, notes) from public.invoices where id = '${ROW[invoices:A]}'" \
+  "a partial row of another company's invoice is refused like a new one|ERR:42501:*row-level security*|select public.save_invoice(jsonb_build_object('id', '${ROW[invoices:B]}', 'notes', 'x'), '[]')" \
+  "a new row still needs its company|ERR:42501:*row-level security*|select public.save_quote(jsonb_build_object('id', gen_random_uuid(), 'quote_number', 'A-z'), '[]')"
+
+# Payments are finite amounts; NaN compares above every number and would have paid the invoice.
+run_cases "invoice payments" authenticated "$A" \
+  "NaN is refused|ERR:22023:*finite*|select public.record_invoice_payment('${ROW[invoices:A]}', 'NaN', 'eft', now())" \
+  "Infinity is refused|ERR:22023:*finite*|select public.record_invoice_payment('${ROW[invoices:A]}', 'Infinity', 'eft', now())" \
+  "a negative amount is refused|ERR:22023:*|select public.record_invoice_payment('${ROW[invoices:A]}', -1, 'eft', now())" \
+  "a NaN deposit is refused|ERR:22023:*|select public.add_cash_deposit('NaN')" \
+  "an infinite deposit is refused|ERR:22023:*|select public.add_cash_deposit('Infinity')"
+
 run_cases projects authenticated "$A" \
-  "linking another company's client is refused|ERR:42501:*row-level security*|update public.projects set client_id = '${ROW[clients:B]}' where id = '${ROW[projects:A]}'" \
   "deleting a client unlinks its projects and takes its interactions|1 0|update public.projects set client_id = '${ROW[clients:A]}' where id = '${ROW[projects:A]}';
      delete from public.clients where id = '${ROW[clients:A]}';
      select concat_ws(' ', (select count(*) from public.projects where id = '${ROW[projects:A]}' and client_id is null),
@@ -378,6 +413,7 @@ run_cases "auth" supabase_auth_admin "" \
   "sign-up with a malformed address|ERR:KA400:validation_failed|select auth.sign_up('not an address', 'password-x')" \
   "sign-up with a password bcrypt would cut|ERR:KA400:validation_failed|select auth.sign_up('$(mail x)', repeat('p', 73))" \
   "sign-in with a wrong password|ERR:KA400:invalid_credentials|select auth.sign_in_password('$(mail a)', 'password-b')" \
+  "sign-in with a password bcrypt would cut|ERR:KA400:validation_failed|select auth.sign_in_password('$(mail a)', 'password-a' || repeat('x', 70))" \
   "sign-in of an unknown address|ERR:KA400:invalid_credentials|select auth.sign_in_password('$(mail nobody)', 'password-a')" \
   "sign-in before the address is confirmed|ERR:KA400:email_not_confirmed|select auth.sign_in_password('$(mail u)', 'password-u')" \
   "refresh with a made-up token|ERR:KA400:refresh_token_not_found|select auth.refresh_session('made-up')" \
@@ -405,8 +441,16 @@ check "auth: refresh keeps the session" "$s1" "$s1b"
 check "auth: refresh hands out a new token" "t" "$([ -n "$r2" ] && [ "$r1" != "$r2" ] && echo t)"
 check "auth: refresh tokens are not stored in the clear" 0 \
   "$(sql <<<"select count(*) from auth.refresh_tokens where token_hash in ('$r1', '$r2')")"
+# Within the reuse interval a spent token is a second window or a retry: it gets a token of its own
+# in the same session, and the first window's token keeps working.
+IFS='|' read -r s1c r2b <<<"$(admin "select s->>'session_id', s->>'refresh_token' from auth.refresh_session('$r1', '10 seconds') s" commit)"
+check "auth: reuse within the interval keeps the session" "$s1" "$s1c"
+check "auth: reuse within the interval hands out another token" "t" "$([ -n "$r2b" ] && [ "$r2b" != "$r2" ] && echo t)"
+IFS='|' read -r _ r2 <<<"$(admin "select s->>'session_id', s->>'refresh_token' from auth.refresh_session('$r2') s" commit)"
+check "auth: the first window's token still works" "t" "$([ -n "$r2" ] && echo t)"
+# After the interval (none here) a spent token ends the session.
 check "auth: reuse of a spent token is reported" "refresh_token_already_used" \
-  "$(admin "select auth.refresh_session('$r1') ->> 'error_code'" commit)"
+  "$(admin "select auth.refresh_session('$r1', '0 seconds') ->> 'error_code'" commit)"
 check "auth: after reuse the newest token is dead too" "ERR:KA400:refresh_token_not_found" "$(admin "select auth.refresh_session('$r2')")"
 check "auth: after reuse the session is gone" "ERR:KA403:session_not_found" "$(admin "select auth.get_session_user('$s1')")"
 
@@ -438,6 +482,8 @@ check "auth: one recovery mail, to the known address only" "1|http://localhost/r
   "$(sql <<<"select count(*), max(redirect_to) from auth.mail_outbox where email like '$tag-%' and kind = 'recovery'")"
 check "auth: a second recovery within a minute is refused" "ERR:KA429:over_email_send_rate_limit" \
   "$(admin "select auth.recover('$(mail d)')")"
+check "auth: an unknown address gets the same refusal" "ERR:KA429:over_email_send_rate_limit" \
+  "$(admin "select auth.recover('$(mail nobody)')")"
 token=$(sql <<<"select token from auth.mail_outbox where email = '$(mail d)' and kind = 'recovery'")
 check "auth: the recovery link signs the user in" "$D" "$(admin "select auth.verify_email_token('recovery', '$token') ->> 'id'" commit)"
 check "auth: a recovery link works once" "ERR:KA403:otp_expired" "$(admin "select auth.verify_email_token('recovery', '$token')")"

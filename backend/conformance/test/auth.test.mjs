@@ -50,7 +50,7 @@ test('signInWithPassword accepts the password and refuses others alike', async (
   assert.ok(data.session.access_token);
 });
 
-test('refreshSession rotates the refresh token; the spent one is refused', async () => {
+test('refreshSession rotates the refresh token; the spent one is refused after the reuse window', async () => {
   const { supabase, data } = await signedUp('refresh');
   const first = data.session.refresh_token;
   const { data: renewed, error } = await supabase.auth.refreshSession();
@@ -58,6 +58,12 @@ test('refreshSession rotates the refresh token; the spent one is refused', async
   assert.notEqual(renewed.session.refresh_token, first);
   assert.equal(renewed.user.id, data.user.id);
 
+  // A replay within the reuse window (2 s on the test stack) is a second tab: it keeps the session.
+  const again = await client().auth.refreshSession({ refresh_token: first });
+  assert.equal(again.error, null);
+  assert.equal(again.data.user.id, data.user.id);
+
+  await new Promise((resolve) => setTimeout(resolve, 3000));
   const replay = await client().auth.refreshSession({ refresh_token: first });
   assert.equal(replay.error?.status, 400);
   assert.equal(replay.error?.code, 'refresh_token_already_used');

@@ -31,6 +31,10 @@ begin
   create function public.conf_rest_author(aid int) returns public.conf_rest_authors language sql stable
     as 'select * from public.conf_rest_authors where id = aid';
   create function public.conf_rest_touch() returns void language sql as 'select';
+  comment on function public.conf_rest_add(int, int) is 'test fixture';
+  comment on function public.conf_rest_books_of(text) is 'test fixture';
+  comment on function public.conf_rest_author(int) is 'test fixture';
+  comment on function public.conf_rest_touch() is 'test fixture';
   grant select, insert, update, delete on public.conf_rest_authors, public.conf_rest_books, public.conf_rest_notes
     to anon, authenticated;
   grant usage on sequence public.conf_rest_notes_id_seq to anon, authenticated;

@@ -2,6 +2,7 @@
 
 #include "backend/server/auth/auth_error.h"
 #include "backend/server/core/caller.h"
+#include "backend/server/core/nul_text.h"
 
 #include <QJsonDocument>
 #include <QUuid>
@@ -25,6 +26,8 @@ QJsonObject parseBody(const ApiRequest &request)
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         fail(request, 400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+    if (holdsNul(QJsonValue(document.object())))
+        fail(request, 400, kValidationFailed, QStringLiteral("Request body must not contain NUL characters"));
     return document.object();
 }
 
@@ -140,6 +143,8 @@ ApiResponse AuthService::signUp(const ApiRequest &request) const
 
 ApiResponse AuthService::token(const ApiRequest &request) const
 {
+    if (holdsNul(request.query))
+        fail(request, 400, kValidationFailed, QStringLiteral("Query parameters must not contain NUL characters"));
     const QString grantType = request.queryValue(QStringLiteral("grant_type"));
     const QJsonObject body = parseBody(request);
     if (grantType == QLatin1String("password"))

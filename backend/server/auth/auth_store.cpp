@@ -109,7 +109,8 @@ SessionGrant AuthStore::refresh(const QString &refreshToken) const
     QJsonObject answer;
     qint64 startedAt = 0;
     run([&](PgConnection &connection) {
-        answer = jsonAnswer(connection, "SELECT auth.refresh_session($1)", {refreshToken.toUtf8()});
+        answer = jsonAnswer(connection, "SELECT auth.refresh_session($1, make_interval(secs => $2::bigint))",
+                            {refreshToken.toUtf8(), QByteArray::number(m_context.options.refreshTokenReuseSeconds)});
         if (answer.contains(QStringLiteral("error_code")))
             return; // the spent token's session is ended, and that must be committed
         const PgResult started = connection.exec("SELECT auth.session_started_at($1::uuid)",

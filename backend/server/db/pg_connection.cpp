@@ -95,6 +95,10 @@ PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &p
     values.reserve(params.size());
     lengths.reserve(params.size());
     for (const auto &param : params) {
+        // Text parameters end at a NUL: the statement would see a shorter value than was sent.
+        // Callers refuse such values where they decode them; this is the last line.
+        if (param && param->contains('\0'))
+            throw PgError(QStringLiteral("22021"), QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
         values.push_back(param ? param->constData() : nullptr);
         lengths.push_back(param ? static_cast<int>(param->size()) : 0);
     }

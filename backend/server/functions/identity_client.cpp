@@ -97,6 +97,7 @@ IdentityLookup IdentityClient::lookup(const QByteArray &idToken) const
     }
     const QJsonObject user = users.first().toObject();
     result.status = IdentityLookup::Status::Found;
+    result.account.localId = user.value(QStringLiteral("localId")).toString();
     result.account.email = user.value(QStringLiteral("email")).toString();
     result.account.emailVerified = user.value(QStringLiteral("emailVerified")).toBool(false);
     result.account.disabled = user.value(QStringLiteral("disabled")).toBool(false);

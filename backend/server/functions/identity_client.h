@@ -7,6 +7,7 @@ namespace kestrel::backend {
 
 // The identity provider's view of the account an ID token belongs to.
 struct IdentityAccount {
+    QString localId;
     QString email;
     bool emailVerified = false;
     bool disabled = false;

@@ -1,6 +1,7 @@
 #include "backend/server/functions/repair_legacy_account.h"
 
 #include "backend/server/auth/auth_store.h"
+#include "backend/server/core/nul_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,26 +22,16 @@ QString normalizedEmail(const QString &email)
     return email.trimmed().toLower();
 }
 
-// The provider checks the token; this only refuses early what no provider would accept, and what
-// the emulator, which checks no signature and not always the expiry, would let through.
-bool plainlyExpired(const QByteArray &idToken, qint64 now)
-{
-    const QList<QByteArray> parts = idToken.split('.');
-    if (parts.size() != 3)
-        return true;
-    const auto payload = QByteArray::fromBase64Encoding(parts[1], QByteArray::Base64UrlEncoding |
-                                                                      QByteArray::AbortOnBase64DecodingErrors);
-    if (!payload)
-        return true;
-    const QJsonValue exp = QJsonDocument::fromJson(*payload).object().value(QStringLiteral("exp"));
-    return !exp.isDouble() || static_cast<qint64>(exp.toDouble()) < now;
-}
 
 } // namespace
 
-RepairLegacyAccount::RepairLegacyAccount(const ServerContext &context, IdentityClient identity)
+RepairLegacyAccount::RepairLegacyAccount(const ServerContext &context, IdentityClient identity,
+                                         IdTokenVerifier::KeyFetcher fetcher)
     : m_context(context)
     , m_identity(std::move(identity))
+    , m_verifier(IdTokenVerifier::Settings{context.options.identityProjectId, context.options.identityKeysUrl,
+                                           context.options.identityEmulator, 10000},
+                 context.nowSeconds, std::move(fetcher))
 {
 }
 
@@ -56,6 +47,8 @@ ApiResponse RepairLegacyAccount::handle(const ApiRequest &request) const
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return refusal(400, QStringLiteral("Request body must be a JSON object"));
     const QJsonObject body = document.object();
+    if (holdsNul(QJsonValue(body)))
+        return refusal(400, QStringLiteral("Request body must not contain NUL characters"));
     const QJsonValue email = body.value(QStringLiteral("email"));
     const QJsonValue password = body.value(QStringLiteral("password"));
     const QJsonValue idToken = body.value(QStringLiteral("firebase_id_token"));
@@ -65,8 +58,15 @@ ApiResponse RepairLegacyAccount::handle(const ApiRequest &request) const
         return refusal(400, QStringLiteral("email, password and firebase_id_token must not be empty"));
 
     const QByteArray token = idToken.toString().trimmed().toUtf8();
-    if (plainlyExpired(token, m_context.nowSeconds()))
+    // The provider's look-up alone is not proof: the token must be the provider's own, for this
+    // project, and current.
+    const IdTokenCheck check = m_verifier.verify(token);
+    if (check.result == IdTokenCheck::Result::KeysUnavailable)
+        return refusal(502, QStringLiteral("The identity provider could not be reached"));
+    if (check.result != IdTokenCheck::Result::Valid) {
+        qInfo("kestrel_backend: repair-legacy-account refused an identity token (%s)", qPrintable(check.reason));
         return refusal(401, QStringLiteral("Invalid identity token"));
+    }
     const IdentityLookup lookup = m_identity.lookup(token);
     switch (lookup.status) {
     case IdentityLookup::Status::Unavailable:
@@ -76,6 +76,8 @@ ApiResponse RepairLegacyAccount::handle(const ApiRequest &request) const
     case IdentityLookup::Status::Found:
         break;
     }
+    if (lookup.account.localId != check.subject)
+        return refusal(401, QStringLiteral("Invalid identity token"));
     if (lookup.account.disabled)
         return refusal(403, QStringLiteral("The identity account is disabled"));
     if (normalizedEmail(lookup.account.email).isEmpty() ||

@@ -1,4 +1,5 @@
 #include "backend/server/realtime/change_filter.h"
+#include "backend/server/core/nul_text.h"
 
 namespace kestrel::backend {
 
@@ -97,6 +98,8 @@ std::optional<ChangeFilter> ChangeFilter::parse(const QString &text, QString *er
             *error = reason;
         return std::nullopt;
     };
+    if (holdsNul(text))
+        return fail(QStringLiteral("filter holds a NUL character"));
     const auto parts = splitTopLevel(text, QLatin1Char(','));
     if (!parts)
         return fail(QStringLiteral("unbalanced quotes or parentheses in filter"));

@@ -1,4 +1,5 @@
 #include "backend/server/rest/query_parser.h"
+#include "backend/server/core/nul_text.h"
 
 namespace kestrel::backend::rest {
 
@@ -514,6 +515,8 @@ QStringList parseNameList(const QString &text, const QString &parameter)
 ParsedQuery parse(const QList<QPair<QString, QString>> &items, const std::function<bool(const QString &)> &isArgument)
 {
     ParsedQuery query;
+    if (holdsNul(items))
+        throw QueryError(QStringLiteral("failed to parse query string"), QStringLiteral("A value holds a NUL character"));
     for (const auto &[key, value] : items) {
         if (key == QLatin1String("select")) {
             query.hasSelect = true;

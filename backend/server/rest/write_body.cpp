@@ -1,5 +1,6 @@
 #include "backend/server/rest/write_body.h"
 
+#include "backend/server/core/nul_text.h"
 #include "backend/server/rest/catalog_miss.h"
 #include "backend/server/rest/rest_errors.h"
 
@@ -47,6 +48,8 @@ QJsonDocument WriteBodyReader::parse(const QByteArray &body)
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
         invalidBody(QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset));
+    if (holdsNul(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())))
+        invalidBody(QStringLiteral("A text in the body holds a NUL character"));
     return document;
 }
 

@@ -17,6 +17,25 @@ struct ByteRange {
     qint64 last = 0;
 };
 
+// A position of a range: decimal digits only. One past 64 bits is clamped to the largest, since
+// any such position lies past every body anyway.
+std::optional<qint64> position(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            value = std::numeric_limits<qint64>::max();
+        else
+            value = value * 10 + digit;
+    }
+    return value;
+}
+
 // One range of the form bytes=a-b, bytes=a- or bytes=-n; nothing for anything else (served whole).
 // Sets unsatisfiable when the range is well formed but outside the body.
 std::optional<ByteRange> parseRange(const QByteArray &header, qint64 size, bool *unsatisfiable)
@@ -29,15 +48,14 @@ std::optional<ByteRange> parseRange(const QByteArray &header, qint64 size, bool 
     const qsizetype dash = spec.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    bool okFirst = false;
-    bool okLast = false;
     const QByteArray firstText = spec.left(dash).trimmed();
     const QByteArray lastText = spec.mid(dash + 1).trimmed();
     ByteRange range;
     if (firstText.isEmpty()) {
-        const qint64 suffix = lastText.toLongLong(&okLast);
-        if (!okLast || suffix < 0)
+        const std::optional<qint64> parsedSuffix = position(lastText);
+        if (!parsedSuffix)
             return std::nullopt;
+        const qint64 suffix = *parsedSuffix;
         if (suffix == 0 || size == 0) {
             *unsatisfiable = true;
             return std::nullopt;
@@ -46,10 +64,12 @@ std::optional<ByteRange> parseRange(const QByteArray &header, qint64 size, bool 
         range.last = size - 1;
         return range;
     }
-    range.first = firstText.toLongLong(&okFirst);
-    range.last = lastText.isEmpty() ? std::numeric_limits<qint64>::max() : lastText.toLongLong(&okLast);
-    if (!okFirst || (!lastText.isEmpty() && !okLast) || range.first < 0 || range.last < range.first)
+    const std::optional<qint64> first = position(firstText);
+    const std::optional<qint64> last = lastText.isEmpty() ? std::numeric_limits<qint64>::max() : position(lastText);
+    if (!first || !last || *last < *first)
         return std::nullopt;
+    range.first = *first;
+    range.last = *last;
     if (range.first >= size) {
         *unsatisfiable = true;
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "backend/server/storage/list_request.h"
+#include "backend/server/core/nul_text.h"
 
 #include "backend/server/storage/object_name.h"
 #include "backend/server/storage/storage_error.h"
@@ -43,6 +44,8 @@ ListRequest ListRequest::fromJson(const QByteArray &body)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw StorageError::invalidInput(QStringLiteral("the body must be a JSON object"));
     const QJsonObject object = document.object();
+    if (holdsNul(QJsonValue(object)))
+        throw StorageError::invalidInput(QStringLiteral("a text in the body holds a NUL character"));
 
     ListRequest request;
     QString prefix = text(object, QStringLiteral("prefix"));

@@ -25,6 +25,25 @@ QString bucketFolder(const QString &bucketId)
     return QStringLiteral("x") + QString::fromLatin1(bucketId.toUtf8().toHex());
 }
 
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// Makes the folders from root down to folder, each readable by the owner alone; folders that exist
+// already are narrowed too, so a store written by an older build is closed on its next write.
+bool makePrivateFolders(const QString &root, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString rootPath = QDir(root).absolutePath();
+    for (QString path = QDir(folder).absolutePath();; path = QFileInfo(path).absolutePath()) {
+        if (!QFile::setPermissions(path, kOwnerFolder))
+            return false;
+        if (path == rootPath || path.size() <= rootPath.size())
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 ObjectFileStore::ObjectFileStore(QString root)
@@ -44,11 +63,16 @@ bool ObjectFileStore::write(const QString &bucketId, const QString &objectId, co
                             const QByteArray &bytes) const
 {
     const QString path = filePath(bucketId, objectId, version);
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (path.isEmpty() || !makePrivateFolders(m_root, QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Owner only, whatever the umask: the bodies are the companies' documents.
+    if (!file.setPermissions(kOwnerFile)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -1,4 +1,5 @@
 #include "backend/server/core/caller.h"
+#include "backend/server/core/nul_text.h"
 #include "backend/server/core/service.h"
 #include "backend/server/db/caller_transaction.h"
 #include "backend/server/db/pg_error.h"
@@ -61,6 +62,8 @@ QJsonObject jsonBody(const ApiRequest &request)
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw StorageError::invalidInput(QStringLiteral("the body must be a JSON object"));
+    if (holdsNul(QJsonValue(document.object())))
+        throw StorageError::invalidInput(QStringLiteral("a text in the body holds a NUL character"));
     return document.object();
 }
 

@@ -1,4 +1,5 @@
 #include "backend/server/storage/upload_body.h"
+#include "backend/server/core/nul_text.h"
 
 #include "backend/server/storage/multipart_form.h"
 #include "backend/server/storage/storage_error.h"
@@ -49,6 +50,8 @@ QJsonObject parseMetadata(const QByteArray &json)
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw StorageError::invalidInput(QStringLiteral("metadata must be a JSON object"));
+    if (holdsNul(QJsonValue(document.object())))
+        throw StorageError::invalidInput(QStringLiteral("metadata holds a NUL character"));
     return document.object();
 }
 

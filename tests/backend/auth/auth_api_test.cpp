@@ -3,12 +3,19 @@
 #include "tests/backend/auth/auth_test_client.h"
 
 #include "backend/server/core/jwt.h"
+#include "backend/server/db/pg_error.h"
 #include "backend/server/db/pg_pool.h"
 #include "tests/backend/support/stack_env.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <QThread>
+
+#include <array>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +223,9 @@ TEST(AuthSession, AccessTokenCarriesTheServiceClaims)
     EXPECT_FALSE(me.json().object().value("email_confirmed_at").toString().isEmpty());
 }
 
+// The shared test stack lets a spent refresh token work for 2 s (KESTREL_REFRESH_TOKEN_REUSE_INTERVAL).
+constexpr int kReuseIntervalMs = 2000;
+
 TEST(AuthSession, RefreshTokensRotateAndAReplayEndsTheSession)
 {
     const QJsonObject first = AuthTestClient::newSession(AuthTestClient::uniqueEmail(QStringLiteral("rotate")), kPassword);
@@ -228,7 +238,8 @@ TEST(AuthSession, RefreshTokensRotateAndAReplayEndsTheSession)
     EXPECT_EQ(tokenClaims(accessToken(renewed)).value("session_id"), tokenClaims(accessToken(first)).value("session_id"));
     EXPECT_EQ(AuthTestClient::user(accessToken(renewed)).status, 200);
 
-    // The spent token is refused (never a 5xx, which the client would retry) ...
+    QThread::msleep(kReuseIntervalMs + 1000);
+    // Past the reuse window the spent token is refused (never a 5xx, which the client would retry) ...
     const HttpReply replay = AuthTestClient::refresh(refreshToken(first));
     EXPECT_EQ(replay.status, 400);
     EXPECT_EQ(replay.header("x-sb-error-code"), "refresh_token_already_used");
@@ -237,6 +248,42 @@ TEST(AuthSession, RefreshTokensRotateAndAReplayEndsTheSession)
     const HttpReply me = AuthTestClient::user(accessToken(renewed));
     EXPECT_EQ(me.status, 403);
     EXPECT_EQ(me.header("x-sb-error-code"), "session_not_found");
+}
+
+// Two windows refreshing at once, or a retry after an answer that never arrived, present the same
+// token twice within the window: each gets a working session, and the owner stays signed in.
+TEST(AuthSession, RefreshesWithinTheReuseWindowKeepTheSession)
+{
+    const QJsonObject first = AuthTestClient::newSession(AuthTestClient::uniqueEmail(QStringLiteral("reuse")), kPassword);
+    ASSERT_FALSE(first.isEmpty());
+    const QString token = refreshToken(first);
+
+    constexpr int kWindows = 4;
+    std::array<HttpReply, kWindows> replies;
+    std::vector<std::thread> windows;
+    for (int i = 0; i < kWindows; ++i)
+        windows.emplace_back([&, i] { replies[size_t(i)] = AuthTestClient::refresh(token); });
+    for (std::thread &window : windows)
+        window.join();
+    // The retry after a lost answer.
+    const HttpReply retry = AuthTestClient::refresh(token);
+
+    QStringList handedOut;
+    for (const HttpReply &reply : replies) {
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        handedOut.append(refreshToken(reply.json().object()));
+    }
+    ASSERT_EQ(retry.status, 200) << retry.body.constData();
+    handedOut.append(refreshToken(retry.json().object()));
+    handedOut.removeDuplicates();
+    EXPECT_EQ(handedOut.size(), kWindows + 1);
+    const QJsonObject session = retry.json().object();
+    EXPECT_EQ(tokenClaims(accessToken(session)).value("session_id"), tokenClaims(accessToken(first)).value("session_id"));
+    // Every window's new token renews the session, also once the window has passed.
+    QThread::msleep(kReuseIntervalMs + 1000);
+    for (const QString &renewedToken : handedOut)
+        EXPECT_EQ(AuthTestClient::refresh(renewedToken).status, 200);
+    EXPECT_EQ(AuthTestClient::user(accessToken(session)).status, 200);
 }
 
 TEST(AuthSession, LogoutEndsTheChosenSessions)
@@ -305,6 +352,67 @@ TEST(AuthRecovery, QueuesTheMailOnlyForAnAccount)
     EXPECT_EQ(rows.text(0, 1), "recovery");
     EXPECT_EQ(rows.text(0, 2), "https://app.example/reset");
     EXPECT_EQ(rows.text(0, 3), "t");
+
+    // A second request within the minute is limited alike: the answer does not tell the addresses apart.
+    QList<QPair<int, QByteArray>> again;
+    for (const QString &address : {email, stranger}) {
+        const HttpReply reply = AuthTestClient::call("POST", "/auth/v1/recover", json({{"email", address}}));
+        again.append({reply.status, reply.header("x-sb-error-code")});
+    }
+    EXPECT_EQ(again.at(0), again.at(1));
+    EXPECT_EQ(again.at(0).first, 429);
+}
+
+// A NUL ends a text in PostgreSQL, and bcrypt reads 72 bytes: either would let a password match on
+// its start alone. Both are refused before any check runs.
+TEST(AuthSignIn, PasswordsThatWouldBeCutAreRefused)
+{
+    const QString longPassword(72, QLatin1Char('p'));
+    const QString email = AuthTestClient::uniqueEmail(QStringLiteral("cut"));
+    ASSERT_FALSE(AuthTestClient::newSession(email, longPassword).isEmpty());
+    ASSERT_FALSE(AuthTestClient::newSession(AuthTestClient::uniqueEmail(QStringLiteral("nul")), kPassword).isEmpty());
+
+    const struct {
+        const char *name;
+        QString email;
+        QString password;
+    } cases[] = {
+        {"73 bytes starting with the password", email, longPassword + QLatin1Char('x')},
+        {"72 ASCII bytes and one of two bytes", email, longPassword + QChar(0xe9)},
+        {"the password then a NUL", email, longPassword + QChar(0) + QStringLiteral("anything")},
+        {"a NUL in the address", email + QChar(0) + QStringLiteral("x"), longPassword},
+    };
+    for (const auto &c : cases) {
+        const HttpReply reply = AuthTestClient::signIn(c.email, c.password);
+        EXPECT_EQ(reply.status, 400) << c.name << ": " << reply.body.constData();
+        EXPECT_EQ(reply.header("x-sb-error-code"), "validation_failed") << c.name;
+        EXPECT_FALSE(reply.json().object().contains(QStringLiteral("access_token"))) << c.name;
+    }
+    EXPECT_EQ(AuthTestClient::signIn(email, longPassword).status, 200);
+
+    // Sign-up and password change refuse a NUL too, rather than storing a cut password.
+    EXPECT_EQ(AuthTestClient::signUp(AuthTestClient::uniqueEmail(QStringLiteral("nul")), kPassword + QChar(0) + "x").status, 400);
+    const QJsonObject session = AuthTestClient::signIn(email, longPassword).json().object();
+    EXPECT_EQ(AuthTestClient::call("PUT", "/auth/v1/user", json({{"password", QString(kPassword + QChar(0) + "x")}}), accessToken(session))
+                  .status,
+              400);
+    EXPECT_EQ(AuthTestClient::signIn(email, longPassword).status, 200);
+}
+
+// The database layer's own guard, for any value a decoder missed: a parameter holding a NUL never
+// reaches a statement, which would see it cut short.
+TEST(PgConnection, RefusesATextParameterHoldingANul)
+{
+    backend::PgPool pool(StackEnv::get().superuserConninfo(), 1);
+    const auto connection = pool.connect();
+    const QByteArray cut("mine\0x", 6);
+    try {
+        connection->exec("SELECT $1::text", {cut});
+        ADD_FAILURE() << "a NUL reached the statement";
+    } catch (const backend::PgError &error) {
+        EXPECT_EQ(error.sqlstate(), "22021");
+    }
+    EXPECT_EQ(connection->exec("SELECT $1::text", {QByteArray("mine")}).text(0, 0), "mine");
 }
 
 } // namespace

@@ -62,6 +62,13 @@ TEST(ChangeFilter, RefusesWhatItCannotRead)
         EXPECT_FALSE(ChangeFilter::parse(QString::fromUtf8(text), &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
     }
+    // A NUL would cut the bound value short, so the filter would name other rows than it says.
+    for (const QString &text : {QStringLiteral("id=eq.1") + QChar(0) + QStringLiteral("2"),
+                                QStringLiteral("name=in.(a,b") + QChar(0) + QStringLiteral(")")}) {
+        QString error;
+        EXPECT_FALSE(ChangeFilter::parse(text, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 TEST(PostgresBinding, ChecksEntriesAndKeepsThemAsSent)

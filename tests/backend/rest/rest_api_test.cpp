@@ -5,7 +5,9 @@
 #include "backend/server/core/jwt.h"
 #include "tests/backend/support/stack_env.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QMessageAuthenticationCode>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -290,6 +292,65 @@ TEST_F(RestApi, GatewayRefusesMissingKeysAndBadTokens)
     EXPECT_EQ(reply.status, 401);
 }
 
+// Tokens the project did not sign, or not for now, are refused by every surface alike.
+TEST_F(RestApi, EverySurfaceRefusesTokensItDidNotSignForNow)
+{
+    const StackEnv &env = StackEnv::get();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject claims{{"role", "authenticated"}, {"sub", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {"aud", "authenticated"}, {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                             {"exp", double(now + 600)}};
+    const auto encode = [](const QJsonObject &object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    // Signed with the project's secret under the header given (HS256 is the only one taken).
+    const auto signedAs = [&](const char *algorithm, QCryptographicHash::Algorithm hash, const QJsonObject &body) {
+        const QByteArray input = encode({{"alg", algorithm}, {"typ", "JWT"}}) + '.' + encode(body);
+        return input + '.' +
+               QMessageAuthenticationCode::hash(input, env.jwtSecret, hash).toBase64(QByteArray::Base64UrlEncoding |
+                                                                                       QByteArray::OmitTrailingEquals);
+    };
+    auto with = [&](const char *key, const QJsonValue &value) {
+        QJsonObject changed = claims;
+        if (value.isUndefined())
+            changed.remove(QLatin1String(key));
+        else
+            changed.insert(QLatin1String(key), value);
+        return changed;
+    };
+
+    const struct {
+        const char *name;
+        QByteArray token;
+    } refused[] = {
+        {"alg none", encode({{"alg", "none"}, {"typ", "JWT"}}) + '.' + encode(claims) + '.'},
+        {"alg HS384", signedAs("HS384", QCryptographicHash::Sha384, claims)},
+        {"alg HS512", signedAs("HS512", QCryptographicHash::Sha512, claims)},
+        {"alg RS256 over an HMAC", signedAs("RS256", QCryptographicHash::Sha256, claims)},
+        {"another project's key", kestrel::backend::jwt::sign(claims, "another-project-secret-of-32-chars!!")},
+        {"expired past the skew", kestrel::backend::jwt::sign(with("exp", double(now - 3600)), env.jwtSecret)},
+        {"not valid before an hour from now", kestrel::backend::jwt::sign(with("nbf", double(now + 3600)), env.jwtSecret)},
+        {"expiry as text", kestrel::backend::jwt::sign(with("exp", QString::number(now + 600)), env.jwtSecret)},
+    };
+    const Headers json{{"Content-Type", "application/json"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const Headers bearer{{"apikey", env.anonKey}, {"Authorization", "Bearer " + c.token}};
+        EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, c.token).status, 401);
+        EXPECT_EQ(httpRequest("GET", env.backendUrl + "/auth/v1/user", bearer).status, 403);
+        EXPECT_EQ(httpRequest("POST", env.backendUrl + "/functions/v1/repair-legacy-account", bearer + json, "{}").status, 401);
+        const HttpReply storage =
+            httpRequest("POST", env.backendUrl + "/storage/v1/object/list/compliance-docs", bearer + json, R"({"prefix":""})");
+        EXPECT_TRUE(storage.status == 400 || storage.status == 401 || storage.status == 403) << storage.status << storage.body.constData();
+        EXPECT_FALSE(storage.body.startsWith("["));
+    }
+    // The same claims signed as the project signs them pass; without exp too, as the hosted data
+    // API takes them (only the project's secret makes one).
+    EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, kestrel::backend::jwt::sign(claims, env.jwtSecret)).status, 200);
+    EXPECT_EQ(restCall("GET", "/rest_fx_authors", {}, {}, kestrel::backend::jwt::sign(with("exp", QJsonValue::Undefined), env.jwtSecret)).status,
+              200);
+}
+
 TEST_F(RestApi, RefusesBodiesOverOneMebibyte)
 {
     const QByteArray big = R"({"body":")" + QByteArray(1024 * 1024 + 10, 'x') + R"("})";
@@ -329,6 +390,39 @@ TEST_F(RestApi, ValuesNeverChangeTheStatement)
         }
     }
     EXPECT_EQ(superuserValue("select count(*) from public.rest_fx_books"), "4");
+}
+
+// PostgreSQL ends a text at a NUL, so a value holding one would name fewer rows than it says: a
+// delete of "mine<NUL>x" would delete "mine". Any value holding one is refused before anything runs.
+TEST_F(RestApi, ValuesHoldingANulAreRefusedBeforeAnythingRuns)
+{
+    const QString batch = QStringLiteral("nul-%1").arg(uniqueId());
+    superuserRows("insert into public.rest_fx_notes (body, batch) values ('Keep', $1)", {batch.toUtf8()});
+    const auto kept = [&] { return superuserValue("select count(*) from public.rest_fx_notes where batch = $1", {batch.toUtf8()}); };
+    const QString tail = QStringLiteral("%00tail");
+
+    const struct {
+        const char *method;
+        QString path;
+        QByteArray body;
+    } cases[] = {
+        {"DELETE", "/rest_fx_notes?batch=eq." + batch + tail, {}},
+        {"DELETE", "/rest_fx_notes?batch=in.(" + batch + tail + ")", {}},
+        {"DELETE", "/rest_fx_notes?or=(batch.eq." + batch + tail + ")", {}},
+        {"DELETE", "/rest_fx_notes?batch=eq." + batch + "&body=like.Keep" + tail, {}},
+        {"PATCH", "/rest_fx_notes?batch=eq." + batch, R"({"body":"Kept\u0000changed"})"},
+        {"PATCH", "/rest_fx_notes?batch=eq." + batch, R"({"body":"x","batch":"a\u0000b"})"},
+        {"POST", "/rest_fx_notes", R"([{"body":"ok"},{"body":"new\u0000row"}])"},
+        {"POST", "/rpc/rest_fx_note", R"({"body":"via\u0000rpc"})"},
+        {"GET", "/rpc/rest_fx_books_of?author=Ann" + tail, {}},
+    };
+    for (const auto &c : cases) {
+        const HttpReply reply = restCall(c.method, c.path, {{"Content-Type", "application/json"}}, c.body);
+        EXPECT_EQ(reply.status, 400) << c.method << ' ' << c.path.toStdString() << ' ' << reply.body.toStdString();
+        EXPECT_EQ(kept(), "1") << c.method << ' ' << c.path.toStdString();
+    }
+    EXPECT_EQ(superuserValue("select count(*) from public.rest_fx_notes where body in ('ok', 'new', 'via', 'Kept')"), "0");
+    EXPECT_EQ(superuserValue("select body from public.rest_fx_notes where batch = $1", {batch.toUtf8()}), "Keep");
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kestrel::test;
@@ -162,6 +165,25 @@ QString rowOf(const QList<OwnerTable> &tables, const OwnerTable &table, const Re
     return QString::fromUtf8(key);
 }
 
+// A fingerprint of every row `owner` has in every owner table, to see that nothing of it changed.
+QByteArray ownerDigest(const QList<OwnerTable> &tables, const RestOwner &owner)
+{
+    QStringList parts;
+    for (const OwnerTable &table : tables) {
+        QString condition;
+        if (table.parent.isEmpty()) {
+            condition = QStringLiteral("t.%1::text = '%2'").arg(table.ownerColumn, ownerValue(tables, table, owner));
+        } else {
+            const OwnerTable &parent = tableNamed(tables, table.parent);
+            condition = QStringLiteral("t.%1 in (select p.%2 from public.%3 p where p.%4::text = '%5')")
+                            .arg(table.ownerColumn, parent.key, parent.name, parent.ownerColumn, ownerValue(tables, parent, owner));
+        }
+        parts.append(QStringLiteral("(select md5(coalesce(json_agg(t order by t.%1)::text, '')) from public.%2 t where %3)")
+                         .arg(table.key, table.name, condition));
+    }
+    return superuserValue(QStringLiteral("select concat_ws(',', %1)").arg(parts.join(QStringLiteral(", "))).toUtf8());
+}
+
 TEST(RestOwnerIsolation, NoOwnerReachesAnotherOwnersRows)
 {
     const QList<OwnerTable> tables = ownerTables();
@@ -195,6 +217,34 @@ TEST(RestOwnerIsolation, NoOwnerReachesAnotherOwnersRows)
         for (const QJsonValue &row : reply.json().array())
             EXPECT_NE(row.toObject().value(table.ownerColumn).toString(), bOwner);
 
+        // Count: B's row counts for nothing.
+        reply = restCall("GET", bRow, {{"Prefer", "count=exact"}}, {}, a.token);
+        EXPECT_TRUE(reply.header("content-range").endsWith("/0")) << reply.header("content-range").toStdString();
+        reply = restCall("HEAD", bRow, {{"Prefer", "count=exact"}}, {}, a.token);
+        EXPECT_TRUE(reply.header("content-range").endsWith("/0")) << reply.header("content-range").toStdString();
+
+        // Embed: from every table this one links to, and back, B's row never shows.
+        for (auto link = table.foreignKeys.cbegin(); link != table.foreignKeys.cend(); ++link) {
+            for (const QString &query : {QStringLiteral("/%1?select=*,%2(*)").arg(link.value(), table.name),
+                                         QStringLiteral("/%1?select=*,%2(*)").arg(table.name, link.value()),
+                                         QStringLiteral("/%1?select=*,%2!inner(*)&%2.%3=eq.%4").arg(link.value(), table.name, table.key, bKey)}) {
+                reply = restCall("GET", query, {}, {}, a.token);
+                EXPECT_FALSE(reply.body.contains(bKey.toUtf8())) << query.toStdString();
+                EXPECT_FALSE(reply.body.contains(bOwnerValue)) << query.toStdString();
+            }
+        }
+
+        // Upsert over B's key: refused, and B's row stays as it was.
+        const QByteArray before = ownerDigest(tables, b);
+        QJsonObject overB = sampleRow(tables, table, a);
+        overB.insert(table.key, bKey);
+        for (const char *resolution : {"resolution=merge-duplicates", "resolution=ignore-duplicates"}) {
+            reply = restCall("POST", path + QStringLiteral("?on_conflict=") + table.key, {{"Prefer", resolution}},
+                             QJsonDocument(overB).toJson(), a.token);
+            EXPECT_TRUE(reply.status >= 400 || reply.json().array().isEmpty()) << resolution << ' ' << reply.status << reply.body.toStdString();
+            EXPECT_EQ(ownerDigest(tables, b), before) << resolution;
+        }
+
         // Update: B's row cannot be moved to A, nor changed.
         reply = restCall("PATCH", bRow, {{"Prefer", "return=representation"}},
                          QJsonDocument(QJsonObject{{table.ownerColumn, aOwner}}).toJson(), a.token);
@@ -223,6 +273,119 @@ TEST(RestOwnerIsolation, NoOwnerReachesAnotherOwnersRows)
     // A still reaches its own company.
     const HttpReply own = restCall("GET", QStringLiteral("/companies?select=id"), {}, {}, a.token);
     EXPECT_EQ(own.json(), QJsonDocument(QJsonArray{QJsonObject{{"id", a.companyId}}}));
+}
+
+// A foreign key is checked without row-level security, so a link to another owner's row must be
+// refused exactly like a link to a row that does not exist: the answer tells nothing about which
+// ids exist elsewhere. Every single-column foreign key between owner tables, from the catalog.
+TEST(RestOwnerIsolation, ALinkToAnotherOwnersRowAnswersAsAnUnknownId)
+{
+    const QList<OwnerTable> tables = ownerTables();
+    const RestOwner a = RestOwner::create();
+    const RestOwner b = RestOwner::create();
+    int links = 0;
+    for (const OwnerTable &table : tables) {
+        for (auto link = table.foreignKeys.cbegin(); link != table.foreignKeys.cend(); ++link) {
+            const auto target = std::find_if(tables.cbegin(), tables.cend(), [&](const OwnerTable &t) { return t.name == link.value(); });
+            if (target == tables.cend())
+                continue;
+            SCOPED_TRACE((table.name + QLatin1Char('.') + link.key()).toStdString());
+            ++links;
+            const QString aRow = QStringLiteral("/%1?%2=eq.%3").arg(table.name, table.key, rowOf(tables, table, a));
+            const QString bTarget = rowOf(tables, *target, b);
+            const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const HttpReply foreign = restCall("PATCH", aRow, {{"Prefer", "return=representation"}},
+                                               QJsonDocument(QJsonObject{{link.key(), bTarget}}).toJson(), a.token);
+            const HttpReply missing = restCall("PATCH", aRow, {{"Prefer", "return=representation"}},
+                                               QJsonDocument(QJsonObject{{link.key(), unknown}}).toJson(), a.token);
+            EXPECT_GE(foreign.status, 400) << foreign.body.toStdString();
+            EXPECT_EQ(foreign.status, missing.status) << foreign.body.toStdString() << " / " << missing.body.toStdString();
+            EXPECT_EQ(foreign.json()["code"], missing.json()["code"]);
+            EXPECT_EQ(QString::fromUtf8(foreign.body).replace(bTarget, QStringLiteral("<id>")),
+                      QString::fromUtf8(missing.body).replace(unknown, QStringLiteral("<id>")));
+        }
+    }
+    EXPECT_GT(links, 5);
+}
+
+// Every remote procedure an owner may call, found in the catalog: none reaches another owner's
+// data. A procedure added without a case here fails the test until it gets one.
+TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
+{
+    const QList<OwnerTable> tables = ownerTables();
+    const RestOwner a = RestOwner::create();
+    const RestOwner b = RestOwner::create();
+    const QString bQuote = rowOf(tables, tableNamed(tables, QStringLiteral("quotes")), b);
+    const QString bInvoice = rowOf(tables, tableNamed(tables, QStringLiteral("invoices")), b);
+    const QString bQuoteItem = rowOf(tables, tableNamed(tables, QStringLiteral("quote_items")), b);
+    const QString bInvoiceItem = rowOf(tables, tableNamed(tables, QStringLiteral("invoice_items")), b);
+    const QString aQuote = rowOf(tables, tableNamed(tables, QStringLiteral("quotes")), a);
+    const QString aInvoice = rowOf(tables, tableNamed(tables, QStringLiteral("invoices")), a);
+    rowOf(tables, tableNamed(tables, QStringLiteral("app_settings")), b);
+    // B has a member due for pay, which A's payroll run must not book.
+    rowOf(tables, tableNamed(tables, QStringLiteral("team_members")), b);
+    superuserValue("update public.team_members set salary = 1000, pay_date = 1, joined_at = '2020-01-01' where company_id = $1",
+                   {b.companyId.toUtf8()});
+
+    const auto call = [&](const QString &name, const QJsonObject &arguments) {
+        return restCall("POST", QStringLiteral("/rpc/") + name, {{"Content-Type", "application/json"}},
+                        QJsonDocument(arguments).toJson(QJsonDocument::Compact), a.token);
+    };
+    const auto document = [](const QString &id, const QJsonObject &extra) {
+        QJsonObject row = extra;
+        row.insert(QStringLiteral("id"), id);
+        return row;
+    };
+    // Each case makes A's attempts on B's data; the digest of B's rows is compared around them.
+    const QHash<QString, std::function<void()>> cases{
+        {QStringLiteral("save_quote"),
+         [&] {
+             EXPECT_GE(call("save_quote", {{"p_quote", document(bQuote, {{"notes", "taken"}})}, {"p_items", QJsonArray{}}}).status, 400);
+             EXPECT_GE(call("save_quote", {{"p_quote", document(bQuote, {{"company_id", a.companyId}})}, {"p_items", QJsonArray{}}}).status, 400);
+             EXPECT_GE(call("save_quote", {{"p_quote", document(aQuote, {})},
+                                           {"p_items", QJsonArray{QJsonObject{{"id", bQuoteItem}, {"description", "taken"}}}}})
+                           .status,
+                       400);
+         }},
+        {QStringLiteral("save_invoice"),
+         [&] {
+             EXPECT_GE(call("save_invoice", {{"p_invoice", document(bInvoice, {{"notes", "taken"}})}, {"p_items", QJsonArray{}}}).status, 400);
+             EXPECT_GE(call("save_invoice", {{"p_invoice", document(aInvoice, {{"quote_id", bQuote}})}, {"p_items", QJsonArray{}}}).status, 400);
+             EXPECT_GE(call("save_invoice", {{"p_invoice", document(aInvoice, {})},
+                                             {"p_items", QJsonArray{QJsonObject{{"id", bInvoiceItem}, {"description", "taken"}}}}})
+                           .status,
+                       400);
+         }},
+        {QStringLiteral("record_invoice_payment"),
+         [&] {
+             const HttpReply reply = call("record_invoice_payment", {{"p_invoice_id", bInvoice}, {"p_amount", 5},
+                                                                     {"p_payment_method", "eft"}, {"p_paid_at", "2027-01-01T00:00:00Z"}});
+             EXPECT_TRUE(reply.status >= 400 || reply.json().array().isEmpty()) << reply.body.toStdString();
+         }},
+        {QStringLiteral("add_cash_deposit"), [&] { EXPECT_EQ(call("add_cash_deposit", {{"amount", 5}}).status, 200); }},
+        {QStringLiteral("create_payroll_expenses"), [&] { EXPECT_EQ(call("create_payroll_expenses", {}).status, 200); }},
+    };
+
+    const auto procedures = superuserRows(R"SQL(
+        select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+         where n.nspname = 'public' and p.prorettype <> 'trigger'::regtype and p.prokind = 'f'
+           and has_function_privilege('authenticated', p.oid, 'execute')
+           and not exists (select 1 from pg_depend d where d.objid = p.oid and d.deptype = 'e')
+           and coalesce(obj_description(p.oid, 'pg_proc'), '') <> 'test fixture'
+         order by 1)SQL");
+    ASSERT_FALSE(procedures.isEmpty());
+    for (const auto &row : procedures) {
+        const QString name = QString::fromUtf8(row[0]);
+        SCOPED_TRACE(name.toStdString());
+        const auto it = cases.constFind(name);
+        if (it == cases.constEnd()) {
+            ADD_FAILURE() << "no cross-owner case for the procedure " << name.toStdString();
+            continue;
+        }
+        const QByteArray before = ownerDigest(tables, b);
+        (*it)();
+        EXPECT_EQ(ownerDigest(tables, b), before);
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@ namespace {
 // Created under one advisory lock: test cases run as parallel processes.
 constexpr auto kFixtureSql = R"SQL(
 do $fixture$
+declare
+  fixture record;
 begin
   perform pg_advisory_xact_lock(4711);
   if to_regclass('public.rest_fx_authors') is not null then
@@ -46,6 +48,11 @@ begin
       end if;
       raise exception 'failed on purpose: %', code;
     end $$;
+  -- Test fixtures, not procedures of the product: the cross-owner matrix leaves them out.
+  for fixture in select p.oid::regprocedure as f from pg_proc p join pg_namespace n on n.oid = p.pronamespace
+                  where n.nspname = 'public' and p.proname like 'rest\_fx\_%' loop
+    execute format('comment on function %s is %L', fixture.f, 'test fixture');
+  end loop;
   grant select, insert, update, delete on public.rest_fx_authors, public.rest_fx_books, public.rest_fx_profiles,
     public.rest_fx_notes to anon, authenticated, service_role;
   grant usage on sequence public.rest_fx_notes_id_seq to anon, authenticated, service_role;

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kestrel::test {
@@ -196,7 +199,11 @@ TEST_F(StorageObjectsTest, OwnerUploadsListsDownloadsSignsAndRemovesInItsCompany
         QByteArray body;
     };
     for (const RangeCase &c : {RangeCase{"bytes=0-4", 206, "first"}, RangeCase{"bytes=6-", 206, "body"},
-                               RangeCase{"bytes=-4", 206, "body"}, RangeCase{"bytes=100-", 416, {}}}) {
+                               RangeCase{"bytes=-4", 206, "body"}, RangeCase{"bytes=100-", 416, {}},
+                               // Positions past 64 bits lie past every body: clamped, never a 400.
+                               RangeCase{"bytes=0-99999999999999999999999", 206, "first body"},
+                               RangeCase{"bytes=-99999999999999999999999", 206, "first body"},
+                               RangeCase{"bytes=99999999999999999999999-", 416, {}}}) {
         SCOPED_TRACE(c.range.constData());
         const HttpReply part = httpRequest("GET", objectUrl(name), ownerA->headers({{"range", c.range}}));
         EXPECT_EQ(part.status, c.status);
@@ -273,6 +280,91 @@ TEST_F(StorageObjectsTest, ForeignFoldersAndUnsafeNamesAreRefused)
                                           jsonText(QJsonObject{{QStringLiteral("prefixes"), QJsonArray{bName}}}));
     EXPECT_EQ(removed.body, "[]");
     EXPECT_EQ(httpRequest("GET", objectUrl(bName), ownerB->headers()).body, "b's secret");
+}
+
+// Every storage endpoint, once on an object of the caller's own company and once on the same
+// name in another company's folder: the own call works, the other learns and changes nothing.
+TEST_F(StorageObjectsTest, EveryEndpointServesTheOwnFolderAndNoOtherCompanys)
+{
+    const QString file = QStringLiteral("matrix-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString own = ownerA->companyId + QLatin1Char('/') + file;
+    const QString other = ownerB->companyId + QLatin1Char('/') + file;
+    const QByteArray otherBody = "b's matrix secret";
+    const Headers json{{"content-type", "application/json"}};
+    const auto as = [&](const Headers &extra = {}) { return ownerA->headers(extra); };
+
+    struct Endpoint {
+        const char *name;
+        std::function<HttpReply(const QString &)> call;
+        // The own call's answer when it worked.
+        std::function<bool(const HttpReply &)> worked;
+    };
+    const auto status2xx = [](const HttpReply &reply) { return reply.status >= 200 && reply.status < 300; };
+    const auto nonEmptyArray = [](const HttpReply &reply) { return reply.status == 200 && !reply.json().array().isEmpty(); };
+    const Endpoint endpoints[] = {
+        {"download", [&](const QString &name) { return httpRequest("GET", objectUrl(name), as()); }, status2xx},
+        {"download as authenticated", [&](const QString &name) {
+             return httpRequest("GET", storageUrl(QStringLiteral("/object/authenticated/%1/%2").arg(kBucket, name)), as()); },
+         status2xx},
+        {"head", [&](const QString &name) {
+             return rawRequest("HEAD", QUrl(objectUrl(name)).path(QUrl::FullyEncoded).toUtf8(), as()); },
+         status2xx},
+        {"ranged download", [&](const QString &name) { return httpRequest("GET", objectUrl(name), as({{"range", "bytes=0-3"}})); },
+         status2xx},
+        {"info", [&](const QString &name) {
+             return httpRequest("GET", storageUrl(QStringLiteral("/object/info/%1/%2").arg(kBucket, name)), as()); },
+         status2xx},
+        {"sign one", [&](const QString &name) { return sign(as(), name, 60); }, status2xx},
+        {"sign many", [&](const QString &name) {
+             const HttpReply reply = httpRequest("POST", storageUrl(QStringLiteral("/object/sign/") + kBucket), as(json),
+                                                 jsonText(QJsonObject{{"expiresIn", 60}, {"paths", QJsonArray{name}}}));
+             return reply; },
+         [](const HttpReply &reply) { return reply.status == 200 && reply.json().array().at(0)["signedURL"].isString(); }},
+        {"list", [&](const QString &name) {
+             return list(as(), QJsonObject{{"prefix", name.section(QLatin1Char('/'), 0, 0)}, {"search", file}}); },
+         nonEmptyArray},
+        {"upload without upsert", [&](const QString &name) { return upload(as(), name, "replaced", "false"); },
+         [](const HttpReply &reply) { return reply.status == 400; }},
+        {"upload with upsert", [&](const QString &name) { return upload(as(), name, "replaced", "true"); }, status2xx},
+        {"update", [&](const QString &name) {
+             return httpRequest("PUT", objectUrl(name), as({{"content-type", "text/plain"}}), "updated"); },
+         status2xx},
+        {"delete many", [&](const QString &name) {
+             return httpRequest("DELETE", storageUrl(QStringLiteral("/object/") + kBucket), as(json),
+                                jsonText(QJsonObject{{"prefixes", QJsonArray{name}}})); },
+         nonEmptyArray},
+        {"delete one", [&](const QString &name) { return httpRequest("DELETE", objectUrl(name), as()); }, status2xx},
+    };
+
+    for (const Endpoint &endpoint : endpoints) {
+        SCOPED_TRACE(endpoint.name);
+        ASSERT_EQ(upload(ownerA->headers(), own, "a's matrix body", "true").status, 200);
+        ASSERT_EQ(upload(ownerB->headers(), other, otherBody, "true").status, 200);
+
+        const HttpReply mine = endpoint.call(own);
+        EXPECT_TRUE(endpoint.worked(mine)) << mine.status << ' ' << mine.body.constData();
+
+        const HttpReply theirs = endpoint.call(other);
+        EXPECT_FALSE(status2xx(theirs) && !theirs.json().isArray()) << theirs.status << ' ' << theirs.body.constData();
+        for (const QJsonValue &entry : theirs.json().array()) {
+            EXPECT_FALSE(entry["signedURL"].isString()) << theirs.body.constData();
+            EXPECT_NE(entry["name"].toString(), file) << theirs.body.constData();
+            EXPECT_NE(entry["name"].toString(), other) << theirs.body.constData();
+        }
+        EXPECT_FALSE(theirs.body.contains(otherBody.left(4)));
+        EXPECT_TRUE(theirs.header("content-range").isEmpty());
+        const HttpReply kept = httpRequest("GET", objectUrl(other), ownerB->headers());
+        EXPECT_EQ(kept.status, 200);
+        EXPECT_EQ(kept.body, otherBody);
+    }
+
+    // A link is bound to its object: the token of A's link opens no other name, B's least of all.
+    ASSERT_EQ(upload(ownerA->headers(), own, "a's matrix body", "true").status, 200);
+    const QString token = sign(as(), own, 60).json()["signedURL"].toString().section(QStringLiteral("?token="), 1);
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, own, token)).status, 200);
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, other, token)).status, 400);
+    EXPECT_EQ(fetchSigned(QStringLiteral("/object/sign/%1/%2?token=%3").arg(kBucket, own + QStringLiteral(".x"), token)).status, 400);
 }
 
 TEST_F(StorageObjectsTest, AnonymousCallersReachNothing)
@@ -407,6 +499,73 @@ TEST_F(StorageObjectsTest, SignedLinksOpenOnlyTheirObjectUntilTheyExpire)
     ASSERT_GT(expiry, 0);
     ASSERT_TRUE(QTest::qWaitFor([expiry] { return QDateTime::currentSecsSinceEpoch() >= expiry; }, 5000));
     EXPECT_EQ(fetchSigned(link).status, 400);
+}
+
+// The run folder holds the companies' documents and the stack's secrets: readable by its owner
+// alone. And nothing the server hands out (access and refresh tokens, signed links) is ever
+// written to a log.
+TEST_F(StorageObjectsTest, RunFolderKeepsItsFilesPrivateAndLogsNoIssuedToken)
+{
+    const StackEnv &env = StackEnv::get();
+    const QString name = folderOfA() + QStringLiteral("/private.txt");
+    ASSERT_EQ(upload(ownerA->headers(), name, "private body").status, 200);
+
+    // Tokens issued by every path that issues one, then used, also in failing calls.
+    const Headers anon = anonHeaders({{"content-type", "application/json"}});
+    const QByteArray credentials = jsonText(QJsonObject{{QStringLiteral("email"), QStringLiteral("hygiene-%1@example.test")
+                                                                                          .arg(QUuid::createUuid().toString(QUuid::Id128))},
+                                                        {QStringLiteral("password"), QStringLiteral("hygiene-secret-1")}});
+    const QJsonObject session = httpRequest("POST", env.backendUrl + "/auth/v1/signup", anon, credentials).json().object();
+    const QString refreshToken = session.value(QStringLiteral("refresh_token")).toString();
+    ASSERT_FALSE(refreshToken.isEmpty());
+    const QJsonObject renewed = httpRequest("POST", env.backendUrl + "/auth/v1/token?grant_type=refresh_token", anon,
+                                            jsonText(QJsonObject{{QStringLiteral("refresh_token"), refreshToken}}))
+                                    .json()
+                                    .object();
+    const QString link = sign(ownerA->headers(), name, 60).json()[QStringLiteral("signedURL")].toString();
+    ASSERT_EQ(fetchSigned(link).status, 200);
+    const QByteArray accessToken = session.value(QStringLiteral("access_token")).toString().toUtf8();
+    httpRequest("GET", env.backendUrl + "/rest/v1/no_such_table", {{"apikey", env.anonKey}, {"Authorization", "Bearer " + accessToken}});
+    httpRequest("GET", env.backendUrl + "/auth/v1/user?token=" + accessToken, anon);
+    const QList<QByteArray> issued{accessToken,
+                                   refreshToken.toUtf8(),
+                                   renewed.value(QStringLiteral("access_token")).toString().toUtf8(),
+                                   renewed.value(QStringLiteral("refresh_token")).toString().toUtf8(),
+                                   link.section(QStringLiteral("?token="), 1).toUtf8(),
+                                   ownerA->accessToken};
+
+    QDirIterator logs(env.runDir + QStringLiteral("/log"), QDir::Files, QDirIterator::Subdirectories);
+    int logFiles = 0;
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray text = file.readAll();
+        ++logFiles;
+        for (const QByteArray &token : issued) {
+            ASSERT_FALSE(token.isEmpty());
+            EXPECT_FALSE(text.contains(token)) << file.fileName().toStdString() << " holds an issued token";
+        }
+    }
+    EXPECT_GT(logFiles, 0);
+
+    const QFileDevice::Permissions ownerFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    int storedFiles = 0;
+    for (const QString &root : {QStringLiteral("/storage"), QStringLiteral("/secrets")}) {
+        SCOPED_TRACE(root.toStdString());
+        EXPECT_EQ(QFile::permissions(env.runDir + root) & (ownerFolder | others), ownerFolder);
+        QDirIterator entries(env.runDir + root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry(entries.next());
+            const QFileDevice::Permissions wanted = entry.isDir() ? ownerFolder : ownerFile;
+            EXPECT_EQ(entry.permissions() & (ownerFolder | others), wanted) << entry.filePath().toStdString();
+            storedFiles += root == QLatin1String("/storage") && entry.isFile() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(storedFiles, 0);
 }
 
 TEST_F(StorageObjectsTest, ListShowsOneFolderLevelWithPagingSearchAndSorting)
