@@ -58,6 +58,12 @@ begin
     end $$;
   grant execute on function public.client_rest_row(text, int, text), public.client_rest_list(text, int),
     public.client_rest_json_text(text), public.client_rest_id(text), public.client_rest_fail(text) to anon, authenticated;
+  -- Not procedures of the product: the backend's cross-owner matrix leaves them out.
+  comment on function public.client_rest_row(text, int, text) is 'test fixture';
+  comment on function public.client_rest_list(text, int) is 'test fixture';
+  comment on function public.client_rest_json_text(text) is 'test fixture';
+  comment on function public.client_rest_id(text) is 'test fixture';
+  comment on function public.client_rest_fail(text) is 'test fixture';
 end
 $fixture$;
 )SQL";
