@@ -3,13 +3,14 @@
 import struct, sys, zlib
 
 SIZES = (16, 32, 48, 64, 128, 256)
-TILE = (0x1E, 0x5E, 0xD6)  # the default preset's primary blue
+BRAND_START = (0x3B, 0x82, 0xF6)  # the splash tile's brand gradient, top left to bottom right
+BRAND_END = (0x06, 0xB6, 0xD4)
 
 
 def coverage(size, sx, sy):
     """Share of the pixel inside the tile and inside the letter, by 4x4 supersampling."""
     tile = letter = 0
-    radius = 0.22
+    radius = 0.28
     for i in range(4):
         for j in range(4):
             x = (sx + (i + 0.5) / 4) / size
@@ -38,7 +39,9 @@ def pixels(size):
                 row.append((0, 0, 0, 0))
                 continue
             share = letter / tile
-            r, g, b = (round(c + (255 - c) * share) for c in TILE)
+            t = (x + y + 1) / (2 * size)
+            tile_colour = [s + (e - s) * t for s, e in zip(BRAND_START, BRAND_END)]
+            r, g, b = (round(c + (255 - c) * share) for c in tile_colour)
             row.append((r, g, b, round(255 * tile)))
         rows.append(row)
     return rows
