@@ -231,7 +231,8 @@ TEST(WindowPlacement, AHiddenWindowTakesItsPlaceAndStaysHidden)
     EXPECT_FALSE(IsWindowVisible(window));
     win32::revealWindow(window);
     EXPECT_TRUE(IsWindowVisible(window));
-    DestroyWindow(window);
+    // Not destroyed here: wine waits 2 s for a window manager to withdraw a mapped window, and this
+    // display has none. The process end takes it down.
 }
 
 namespace {
