@@ -9,15 +9,24 @@ command -v "$compiler" >/dev/null || { echo "missing: $compiler (install scripts
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes
   -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0A00
   -I"$source_dir" -I"$qt_include" -I"$qt_include/QtCore" -I"$qt_include/QtGui" -I"$qt_include/QtWidgets")
-failed=0 checked=0
-for file in "$source_dir"/host/*.cpp "$source_dir"/engine/*.cpp; do
-  extra=()
+failures=$(mktemp -d)
+trap 'rm -rf "$failures"' EXIT
+check() {
+  local file=$1 extra=()
   case $file in "$source_dir"/engine/*) extra=(-DKESTREL_ENGINE_BUILD) ;; esac
-  checked=$((checked + 1))
   if ! "$compiler" "${flags[@]}" "${extra[@]}" "$file"; then
     echo "FAILED: ${file#"$source_dir"/}"
-    failed=$((failed + 1))
+    touch "$failures/$(basename "$file")"
   fi
+}
+# Four at a time: each is a full parse of the Qt headers.
+checked=0
+for file in "$source_dir"/host/*.cpp "$source_dir"/engine/*.cpp; do
+  [ "$(jobs -rp | wc -l)" -ge 4 ] && wait -n
+  check "$file" &
+  checked=$((checked + 1))
 done
+wait
+failed=$(find "$failures" -type f | wc -l)
 echo "$checked sources checked, $failed failed"
 [ "$checked" -gt 0 ] && [ "$failed" -eq 0 ]
