@@ -13,4 +13,9 @@ class Engine;
 
 using KestrelAppEntry = bool (*)(kestrel::engine::Engine &engine, const std::vector<std::string> &arguments);
 
+// The visibility attribute marks no export in a Windows DLL: there the entry point is exported by name.
+#if defined(_WIN32)
+#define KESTREL_APP_EXPORT extern "C" __declspec(dllexport)
+#else
 #define KESTREL_APP_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

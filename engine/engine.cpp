@@ -3,6 +3,7 @@
 #include "engine/app_entry.h"
 
 #include <QFileInfo>
+#include <QEvent>
 #include <QLibrary>
 #include <QStackedLayout>
 #include <QWidget>
@@ -43,6 +44,50 @@ void Engine::setRootWidget(QWidget *root)
         layout->addWidget(root);
         layout->setCurrentWidget(root);
     }
+}
+
+namespace {
+
+// Waits for the view's next paint event, then queues the callback behind it so it runs once that paint
+// has reached the screen.
+class NextFrameWatch : public QObject {
+public:
+    NextFrameWatch(QWidget *view, std::function<void()> callback)
+        : QObject(view)
+        , m_callback(std::move(callback))
+    {
+        view->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_fired) {
+            m_fired = true;
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                watched, [callback = std::move(m_callback)] { callback(); }, Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_callback;
+    bool m_fired = false;
+};
+
+} // namespace
+
+void Engine::callAfterNextFrame(std::function<void()> callback)
+{
+    if (callback && m_view)
+        new NextFrameWatch(m_view, std::move(callback));
+}
+
+void Engine::forceRedraw()
+{
+    if (m_view)
+        m_view->update();
 }
 
 QWidget *Engine::rootWidget() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/engine_export.h"
 #include "engine/engine_project.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registry.h"
@@ -7,13 +8,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace kestrel::engine {
 
 // Runs the app module inside a view that the host places in its window. The host and the app meet
 // only here: the entry-point arguments at start, named method channels afterwards.
-class Engine {
+class KESTREL_ENGINE_EXPORT Engine {
 public:
     explicit Engine(EngineProject project);
     ~Engine();
@@ -30,6 +33,11 @@ public:
     // The app's entry point calls this with the root of its screens; the view takes ownership.
     void setRootWidget(QWidget *root);
     QWidget *rootWidget() const;
+
+    // Calls back once, on the UI thread, after the view has next been painted; never when the view goes
+    // first. The host keeps its window unseen until then.
+    void callAfterNextFrame(std::function<void()> callback);
+    void forceRedraw();
 
     // Attaches the registered plug-ins, loads the app module and calls its entry point.
     // On failure lastError() says why.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/engine_export.h"
+
 #include <QString>
 
 #include <string>
@@ -9,7 +11,7 @@ namespace kestrel::engine {
 
 // Where the engine finds what it runs: the assets folder, the locale data file and the app module,
 // all inside one data folder, plus the arguments handed to the app's entry point (UTF-8).
-struct EngineProject {
+struct KESTREL_ENGINE_EXPORT EngineProject {
     QString dataDirectory;
     QString assetsDirectory;
     QString icuDataPath;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/engine_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,7 @@ struct MethodCall {
 };
 
 // What a method call answers: a value, an error, or "not implemented" for a method nobody handles.
-struct MethodReply {
+struct KESTREL_ENGINE_EXPORT MethodReply {
     enum class Kind { Success, Error, NotImplemented };
 
     Kind kind = Kind::NotImplemented;
@@ -35,7 +37,7 @@ struct MethodReply {
 using MethodHandler = std::function<MethodReply(const MethodCall &call)>;
 
 // Routes method calls by channel name between the host, its plug-ins and the app module.
-class Messenger {
+class KESTREL_ENGINE_EXPORT Messenger {
 public:
     void setHandler(const QString &channel, MethodHandler handler);
     void removeHandler(const QString &channel);
@@ -49,7 +51,7 @@ private:
 };
 
 // One named channel. Calls are answered on the caller's thread: the UI thread owns every channel.
-class MethodChannel {
+class KESTREL_ENGINE_EXPORT MethodChannel {
 public:
     MethodChannel(Messenger &messenger, QString name);
     ~MethodChannel();

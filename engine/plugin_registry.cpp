@@ -2,20 +2,22 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrel::engine {
 
 bool PluginRegistry::registerPlugin(const QString &name, Registrar registrar)
 {
-    if (name.isEmpty() || !registrar)
+    if (name.isEmpty() || !registrar || contains(name))
         return false;
-    return m_plugins.emplace(name, std::move(registrar)).second;
+    m_plugins.emplace_back(name, std::move(registrar));
+    return true;
 }
 
 bool PluginRegistry::contains(const QString &name) const
 {
-    return m_plugins.contains(name);
+    return std::any_of(m_plugins.begin(), m_plugins.end(), [&name](const auto &plugin) { return plugin.first == name; });
 }
 
 QStringList PluginRegistry::names() const

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "engine/engine_export.h"
+
 #include <QString>
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace kestrel::engine {
 
 class Engine;
 
-// Plug-ins the host registers by name; each one is attached to the engine when the engine starts.
-class PluginRegistry {
+// Plug-ins the host registers by name; each one is attached to the engine when the engine starts, in the
+// order they were registered (a later plug-in may build on an earlier one's channels).
+class KESTREL_ENGINE_EXPORT PluginRegistry {
 public:
     using Registrar = std::function<void(Engine &engine)>;
 
@@ -22,7 +26,7 @@ public:
     void attachAll(Engine &engine) const;
 
 private:
-    std::map<QString, Registrar> m_plugins;
+    std::vector<std::pair<QString, Registrar>> m_plugins;
 };
 
 } // namespace kestrel::engine

@@ -7,17 +7,28 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include "host/windows/win32_process.h"
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // Console and COM before Qt: Qt's OLE set-up needs a single-threaded apartment. argv is in the ANSI
+    // code page, so the arguments come from the wide command line.
+    kestrel::win32::ProcessState process = kestrel::win32::prepareProcess();
+    auto arguments = kestrel::win32::commandLineArguments();
+    const QString executable = QString::fromStdWString(kestrel::win32::modulePath());
+#else
     // Read before QApplication, which strips the options it knows from argv.
     auto arguments = kestrel::host::collectCommandLineArguments(argc, argv);
-
-    // The title follows the name the program was started by (a link named for the companion counts);
-    // data/ sits beside the real executable.
-    const QString startedAs = argc > 0 && argv[0] && *argv[0] ? QString::fromLocal8Bit(argv[0]) : QString();
+#endif
 
     QApplication application(argc, argv);
-    const QString executable = startedAs.isEmpty() ? QCoreApplication::applicationFilePath() : startedAs;
+#ifndef Q_OS_WIN
+    // The program's own file, not the name it was started by.
+    const QString executable = QCoreApplication::applicationFilePath();
+#endif
 
     auto project = kestrel::engine::EngineProject::fromDataDirectory(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")));
@@ -25,9 +36,16 @@ int main(int argc, char *argv[])
 
     kestrel::host::EngineHostWindow window(std::move(project));
     if (!window.open(kestrel::host::chooseWindowTitle(executable))) {
+#ifdef Q_OS_WIN
+        kestrel::win32::reportStartupFailure(process, window.errorString().toStdString());
+#else
         std::fprintf(stderr, "kestrel_desktop: %s\n", qPrintable(window.errorString()));
+#endif
         return 1;
     }
-    window.show();
-    return application.exec();
+    const int code = application.exec();
+#ifdef Q_OS_WIN
+    kestrel::win32::finishProcess(process);
+#endif
+    return code;
 }

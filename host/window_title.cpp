@@ -1,16 +1,14 @@
 #include "host/window_title.h"
 
-#include <QFileInfo>
+#include "host/window_title_rule.h"
 
 namespace kestrel::host {
 
 QString chooseWindowTitle(const QString &executablePath)
 {
-    if (executablePath.isEmpty())
-        return QStringLiteral("Kestrel Desktop");
-    const QString fileName = QFileInfo(executablePath).fileName().toLower();
-    return fileName.contains(QLatin1String("companion")) ? QStringLiteral("Kestrel Companion")
-                                                         : QStringLiteral("Kestrel SA");
+    const std::u16string_view path(reinterpret_cast<const char16_t *>(executablePath.utf16()),
+                                   static_cast<std::size_t>(executablePath.size()));
+    return QString::fromLatin1(windowTitleForPath(path));
 }
 
 } // namespace kestrel::host

@@ -4,7 +4,8 @@
 
 namespace kestrel::host {
 
-// The window title follows the executable's file name: one build serves both modes' shortcuts.
+// The window title for the executable's own path (never the name it was started by); the rule is
+// shared with the Win32 part.
 QString chooseWindowTitle(const QString &executablePath);
 
 } // namespace kestrel::host

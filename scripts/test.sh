@@ -33,5 +33,6 @@ if [ "${KESTREL_CI_SANITIZE:-${CI:+1}}" = 1 ]; then
   cmake -S . -B build-asan "${generator[@]}" -DKESTREL_SETTINGS= -DCMAKE_BUILD_TYPE=Debug \
     -DKESTREL_SANITIZE="address;undefined" -DKESTREL_WERROR=ON -DKESTREL_BUILD_BENCH=OFF
   cmake --build build-asan
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$(nproc)" -LE integration
+  # The Windows cross build has nothing of the sanitizer build in it: it ran once above.
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$(nproc)" -LE 'integration|windows'
 fi

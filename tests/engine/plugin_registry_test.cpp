@@ -24,3 +24,20 @@ TEST(PluginRegistry, AttachesEachPluginOnceWhenTheEngineRuns)
     EXPECT_EQ(attached, 1);
     EXPECT_EQ(engine.messenger().invoke(QStringLiteral("plugins/greeter"), {}).value.toString(), QStringLiteral("hi"));
 }
+
+TEST(PluginRegistry, AttachesInRegistrationOrderBeforeTheAppStarts)
+{
+    Engine engine(EngineProject::fromDataDirectory(QStringLiteral(PROBE_DATA_DIR)));
+    QStringList attached;
+    // Names out of alphabetical order: the order of registration is the order of attaching.
+    const QStringList names{QStringLiteral("zeta"), QStringLiteral("alpha"), QStringLiteral("mu")};
+    for (const QString &name : names)
+        ASSERT_TRUE(engine.plugins().registerPlugin(name, [&attached, name](Engine &e) {
+            // Each plug-in is attached before the app's entry has set a root.
+            if (!e.rootWidget())
+                attached.append(name);
+        }));
+    EXPECT_EQ(engine.plugins().names(), names);
+    ASSERT_TRUE(engine.run()) << engine.lastError().toStdString();
+    EXPECT_EQ(attached, names);
+}

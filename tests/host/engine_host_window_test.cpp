@@ -1,8 +1,10 @@
 #include "host/engine_host_window.h"
+#include "host/host_plugins.h"
 #include "host/window_channel.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,7 +19,75 @@ engine::MethodReply callWindow(host::EngineHostWindow &window, const char *metho
                                                {QString::fromLatin1(method), QVariantList{1, 2}});
 }
 
+// Notes whether the view had been painted by the time the window was revealed.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 } // namespace
+
+TEST(EngineHostWindow, RegistersTheNinePluginsInOrderBeforeTheApp)
+{
+    const QStringList expected{
+        QStringLiteral("kestrel.deep_links"),   QStringLiteral("kestrel.file_selector"),
+        QStringLiteral("kestrel.identity_auth"), QStringLiteral("kestrel.identity_core"),
+        QStringLiteral("kestrel.time_zone"),    QStringLiteral("kestrel.geolocation"),
+        QStringLiteral("kestrel.printing"),     QStringLiteral("kestrel.sharing"),
+        QStringLiteral("kestrel.url_launcher"),
+    };
+    EXPECT_EQ(host::hostPluginNames(), expected);
+    host::EngineHostWindow window(engine::EngineProject::fromDataDirectory(QStringLiteral(APP_DATA_DIR)));
+    EXPECT_EQ(window.engine()->plugins().names(), expected);
+    for (const QString &name : window.engine()->plugins().names())
+        EXPECT_FALSE(name.contains(QLatin1String("notification"), Qt::CaseInsensitive)) << name.toStdString();
+}
+
+TEST(EngineHostWindow, StaysUnseenUntilTheFirstFrameThenRevealsOnce)
+{
+    host::EngineHostWindow window(engine::EngineProject::fromDataDirectory(QStringLiteral(APP_DATA_DIR)));
+    QSignalSpy revealed(&window, &host::EngineHostWindow::revealed);
+    PaintWatch watch;
+    window.engine()->view()->installEventFilter(&watch);
+    ASSERT_TRUE(window.open(QStringLiteral("Kestrel SA"))) << window.errorString().toStdString();
+    // Shown, but nothing painted yet: not revealed.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.revealCount(), 0);
+
+    ASSERT_TRUE(revealed.wait(5000));
+    EXPECT_TRUE(watch.painted) << "revealed before the engine drew a frame";
+    EXPECT_EQ(window.size(), QSize(1440, 920));
+
+    // Later frames reveal nothing more.
+    for (int i = 0; i < 3; ++i) {
+        window.engine()->forceRedraw();
+        window.repaint();
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(window.revealCount(), 1);
+    EXPECT_EQ(revealed.count(), 1);
+}
+
+TEST(EngineHostWindow, NeverRevealsAfterAFailedOpen)
+{
+    host::EngineHostWindow window(engine::EngineProject::fromDataDirectory(QStringLiteral("/nonexistent/data")));
+    QSignalSpy revealed(&window, &host::EngineHostWindow::revealed);
+    ASSERT_FALSE(window.open(QStringLiteral("Kestrel SA")));
+    EXPECT_FALSE(window.isVisible());
+    // Even painted, a window whose engine did not start is never revealed.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.engine()->forceRedraw();
+    QTest::qWait(100);
+    EXPECT_EQ(window.revealCount(), 0);
+    EXPECT_EQ(revealed.count(), 0);
+}
 
 TEST(EngineHostWindow, OpensTheAppModuleInAWindowOfTheRightSize)
 {

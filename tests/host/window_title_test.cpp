@@ -17,6 +17,9 @@ TEST(WindowTitle, FollowsTheExecutableName)
         {"kestrelcompanionapp", "Kestrel Companion"},
         {"/opt/companion/kestrel_desktop", "Kestrel SA"}, // only the file name counts, not its folder
         {"/opt/kestrel/compan ion", "Kestrel SA"},
+        {"C:\\Program Files\\companion\\kestrel_desktop.exe", "Kestrel SA"}, // Windows separators too
+        {"C:\\Kestrel\\Kestrel_Companion.EXE", "Kestrel Companion"},
+        {"C:\\Kestrel\\", "Kestrel SA"},
         {"", "Kestrel Desktop"},                          // the path could not be read
     };
     for (const auto &c : cases)
