@@ -253,6 +253,8 @@ for t in vehicles fleet_maintenance fleet_trips fleet_fuel_logs fleet_inspection
   UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, $cols) values ('${ROW[$t:B]}', '$A_CO', $a_vals) on conflict (id) do update set $c = $value"
 done
 
+# Owner rows per table where there are more than one.
+declare -A OWN_ROWS=([vehicles]=2)
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
          companion_notifications team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
          fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
@@ -263,7 +265,7 @@ for t in companies app_settings documents quote_items invoice_items clients clie
     "owner updates its own row|1|$(touched "update public.$t set ${CHANGE[$t]} where id = '$own'")" \
     "owner deletes its own row|1|$(touched "delete from public.$t where id = '$own'")" \
     "owner upserts over its own row|1|$(touched "${UPSERT_OWN[$t]}")" \
-    "owner sees only its own rows|1|select count(*) from public.$t" \
+    "owner sees only its own rows|${OWN_ROWS[$t]:-1}|select count(*) from public.$t" \
     "reading another company's row finds nothing|0|select count(*) from public.$t where id = '$other'" \
     "updating another company's row touches nothing|0|$(touched "update public.$t set ${CHANGE[$t]} where id = '$other'")" \
     "deleting another company's row touches nothing|0|$(touched "delete from public.$t where id = '$other'")" \
