@@ -1,6 +1,6 @@
 -- A large fleet for the fleet benches, in the company of the owner :user_id (created here): 500
 -- vehicles of which every third raises an alert (licence, insurance or service date within 30
--- days, or the odometer past 90 % of its service limit), 40 drivers, 2,000 maintenance rows (some
+-- days, or the odometer past 90 % of its service limit), 40 drivers, 2,000 maintenance rows (a few
 -- near bookings), 20,000 fuel fills over two years and 3,000 trips (a few under way). Dates are
 -- relative to today, so the alerts hold whenever it runs.
 --
@@ -42,15 +42,18 @@ create temporary table fleet_vehicles as
   select id, row_number() over (order by registration) as n
     from public.vehicles where company_id = (select id from fleet_company);
 
+-- Mostly finished work; one row in ten still open, and of those the bookings mostly near.
 insert into public.fleet_maintenance (company_id, vehicle_id, maintenance_type, description, scheduled_date,
                                       completed_date, cost, vendor, status)
 select c.id, v.id,
        (array['service', 'oil_change', 'tyre_change', 'brake_service', 'other'])[1 + g % 5],
        'Maintenance ' || g,
-       current_date + (g % 60) - 30,
-       case when g % 6 = 4 then current_date - (g % 30) end,
+       case when g % 10 = 1 then current_date + (g % 60) - 10 else current_date - (g % 700) end,
+       case when g % 10 > 2 then current_date - (g % 700) end,
        500 + g % 3000, 'Vendor ' || (g % 20),
-       (array['scheduled', 'booking', 'pending', 'in_service', 'completed', 'cancelled'])[1 + g % 6]
+       case when g % 10 = 1 then (array['booking', 'pending', 'in_service', 'scheduled'])[1 + g / 10 % 4]
+            when g % 10 = 2 then 'cancelled'
+            else 'completed' end
   from fleet_company c cross join generate_series(1, 2000) g
   join fleet_vehicles v on v.n = 1 + g % 500;
 
