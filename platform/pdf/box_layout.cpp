@@ -50,8 +50,10 @@ constexpr double kSlack = 0.01;
 
 class TextNode final : public Node {
 public:
+    // Paragraphs are laid out one by one: a line separator inside one layout would reach the PDF's
+    // character map as the space glyph's character and break text extraction.
     TextNode(const QString &content, const TextStyle &style)
-        : m_text(QString(content).replace(QLatin1Char('\n'), QChar::LineSeparator)), m_style(style),
+        : m_paragraphs(content.isEmpty() ? QStringList() : content.split(QLatin1Char('\n'))), m_style(style),
           m_font(pdfFont(style.size, style.bold, style.letterSpacing))
     {
     }
@@ -59,41 +61,51 @@ public:
     double naturalWidth() const override
     {
         std::call_once(m_naturalOnce, [this] {
-            QTextLayout layout(m_text, m_font, measureDevice());
-            layout.setTextOption(option(Qt::AlignLeft, QTextOption::NoWrap));
-            layout.beginLayout();
             double widest = 0;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(std::numeric_limits<float>::max() / 4);
-                widest = std::max(widest, line.naturalTextWidth());
+            for (const QString &paragraph : m_paragraphs) {
+                QTextLayout layout(paragraph, m_font, measureDevice());
+                layout.setTextOption(option(Qt::AlignLeft, QTextOption::NoWrap));
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(std::numeric_limits<float>::max() / 4);
+                    widest = std::max(widest, line.naturalTextWidth());
+                }
+                layout.endLayout();
             }
-            layout.endLayout();
-            m_natural = m_text.isEmpty() ? 0 : widest + kSlack;
+            m_natural = m_paragraphs.isEmpty() ? 0 : widest + kSlack;
         });
         return m_natural;
     }
 
     double heightFor(double width) const override
     {
-        if (m_text.isEmpty())
+        if (m_paragraphs.isEmpty())
             return 0;
         if (width == m_cachedWidth)
             return m_cachedHeight;
-        QTextLayout layout(m_text, m_font, measureDevice());
-        const double height = lay(layout, width);
+        double y = 0;
+        bool first = true;
+        for (const QString &paragraph : m_paragraphs) {
+            QTextLayout layout(paragraph, m_font, measureDevice());
+            y = lay(layout, width, y, first);
+        }
         m_cachedWidth = width;
-        m_cachedHeight = height;
-        return height;
+        m_cachedHeight = y;
+        return y;
     }
 
     void paint(QPainter &painter, const QRectF &rect) const override
     {
-        if (m_text.isEmpty())
+        if (m_paragraphs.isEmpty())
             return;
-        QTextLayout layout(m_text, m_font, measureDevice());
-        lay(layout, rect.width());
         painter.setPen(m_style.color);
-        layout.draw(&painter, rect.topLeft());
+        double y = 0;
+        bool first = true;
+        for (const QString &paragraph : m_paragraphs) {
+            QTextLayout layout(paragraph, m_font, measureDevice());
+            y = lay(layout, rect.width(), y, first);
+            layout.draw(&painter, rect.topLeft());
+        }
     }
 
 private:
@@ -105,13 +117,12 @@ private:
         return opt;
     }
 
-    double lay(QTextLayout &layout, double width) const
+    // Lays one paragraph out from `y` down and gives the y below it.
+    double lay(QTextLayout &layout, double width, double y, bool &first) const
     {
         layout.setTextOption(option(m_style.align, QTextOption::WrapAtWordBoundaryOrAnywhere));
         layout.setCacheEnabled(true);
         layout.beginLayout();
-        double y = 0;
-        bool first = true;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(1.0, width));
             if (!first)
@@ -124,7 +135,7 @@ private:
         return y;
     }
 
-    QString m_text;
+    QStringList m_paragraphs;
     TextStyle m_style;
     QFont m_font;
     mutable std::once_flag m_naturalOnce;

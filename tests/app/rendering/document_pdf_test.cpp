@@ -114,7 +114,9 @@ TEST(DocumentPdf, AcceptanceToggleSampleModeAndBareCompany)
     bare.company.companyName = QString();
     bare.company.logoBytesBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64());
     bare.assets = DocumentAssets{};
+    bare.inputs.items.clear();
     const QString text = allText(DocumentPdf::build(bare));
+    EXPECT_TRUE(text.contains(QStringLiteral("TOTAL DUE R 0.00")));
     EXPECT_TRUE(text.contains(QStringLiteral("Company")));
     EXPECT_FALSE(text.contains(QStringLiteral("Reg no:")));
     EXPECT_FALSE(text.contains(QStringLiteral("BANKING DETAILS")));
