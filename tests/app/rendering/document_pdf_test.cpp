@@ -1,5 +1,5 @@
 #include "app/rendering/document_pdf.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 #include "tools/render_samples/sample_fixtures.h"
 
 #include <QDir>
