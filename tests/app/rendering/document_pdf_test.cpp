@@ -160,6 +160,21 @@ TEST(DocumentPdf, LongInvoiceFlowsOntoMorePages)
     EXPECT_FALSE(single.contains(QStringLiteral("Page 1 of")));
 }
 
+TEST(DocumentPdf, PicturesOnlyWhereTheyLoaded)
+{
+    // Image objects: the logo (with its transparency mask) and the first line's picture.
+    const qsizetype all = DocumentPdf::build(samplePage(samples::sampleInvoice())).count("/Subtype /Image");
+    // A picture that failed to load leaves the description alone, with no empty box.
+    DocumentPageInput page = samplePage(samples::sampleInvoice());
+    page.assets.itemImages.clear();
+    const QByteArray bytes = DocumentPdf::build(page);
+    EXPECT_EQ(bytes.count("/Subtype /Image"), all - 1);
+    EXPECT_TRUE(allText(bytes).contains(QStringLiteral("Website design and build")));
+    page.company.logoBytesBase64.clear();
+    page.assets.logo = QImage();
+    EXPECT_EQ(DocumentPdf::build(page).count("/Subtype /Image"), 0);
+}
+
 TEST(DocumentPdf, TextStaysTextAndFontsAreEmbedded)
 {
     const QByteArray bytes = DocumentPdf::build(samplePage(samples::sampleInvoice()));
