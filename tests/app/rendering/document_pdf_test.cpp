@@ -193,6 +193,32 @@ TEST(DocumentPdf, TextStaysTextAndFontsAreEmbedded)
     EXPECT_NEAR(size.height(), 841.89, 1);
 }
 
+TEST(DocumentPdf, SettlementAndAcceptanceMoveTogether)
+{
+    // Enough lines that the rows end low on the first page, leaving no room for what follows them.
+    bool moved = false;
+    for (int lines = 10; lines <= 20; ++lines) {
+        SCOPED_TRACE(lines);
+        DocumentInputs quote = samples::sampleQuote();
+        quote.notes = QStringLiteral("First paragraph of terms.\nSecond paragraph of terms.\nThird paragraph.");
+        quote.items.clear();
+        for (int i = 1; i <= lines; ++i)
+            quote.items.append(DocPreviewItem{QStringLiteral("Quoted work %1").arg(i), 1, 50, 0.15});
+        const QStringList pages = test::pdfPageTexts(DocumentPdf::build(samplePage(quote)));
+        ASSERT_FALSE(pages.isEmpty());
+        moved = moved || pages.size() > 1;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString text = flat(pages[i]);
+            const bool totals = text.contains(QStringLiteral("Subtotal"));
+            EXPECT_EQ(text.contains(QStringLiteral("CLIENT ACCEPTANCE")), totals);
+            EXPECT_EQ(text.contains(QStringLiteral("NOTES & TERMS")), totals);
+            EXPECT_EQ(totals, i == pages.size() - 1);
+        }
+        EXPECT_TRUE(flat(pages.join(QLatin1Char(' '))).contains(QStringLiteral("Quoted work %1").arg(lines)));
+    }
+    EXPECT_TRUE(moved);
+}
+
 TEST(DocumentPdf, PicturesOfLongInvoice)
 {
     QTemporaryFile file;
