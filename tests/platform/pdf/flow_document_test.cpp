@@ -78,13 +78,17 @@ TEST(FlowDocument, KeptBlocksMoveTogetherAndTallBlocksStillEnd)
     registerPdfFonts();
     const double page = a4Size().height();
     FlowDocument doc;
-    doc.addBlock(spacer(10, page - 60)); // room for the title, not for the title and the first row
+    // Room for the title, not for the title and the first row.
+    doc.addBlock(column({text(QStringLiteral("Opening block set wide enough to read as a line of text")),
+                         spacer(10, page - 60 - text(QStringLiteral("x"))->heightFor(500))}));
     // The title must not end a page away from the table it names.
     doc.addBlock(text(QStringLiteral("Table title, set wide across the page so its text reads as a line")),
                  Insets{40, 10, 40, 0}, true);
     doc.addTable(numberedRows(5), Insets{40, 4, 40, 0});
     // A block taller than a page gets a page of its own and is cut there; the flow goes on.
-    doc.addBlock(spacer(10, 2 * page));
+    // (Every page carries some text: QtPdf leaks reading the text of a page that has none.)
+    doc.addBlock(column({text(QStringLiteral("Giant block heading set wide enough to read as one line")),
+                         spacer(10, 2 * page)}));
     doc.addBlock(text(QStringLiteral("After the giant")));
     const QStringList pages = test::pdfPageTexts(doc.toPdf());
     ASSERT_EQ(pages.size(), 4);
