@@ -58,7 +58,7 @@ struct DocumentAssets {
 struct DocumentPageInput {
     DocumentInputs inputs;
     CompanySettings company;
-    DocTemplate templ = DocTemplate::Corporate; // the template to draw (the dialog's pick, else ...)
+    DocTemplate templ = DocTemplate::Corporate; // the template to draw (DocumentPdf::currentTemplate)
     bool showAcceptance = true;                 // the client acceptance block on a quote
     DocumentAssets assets;
 };
