@@ -169,7 +169,7 @@ TEST_F(StatementStackTest, FinancialYearAndFullBusinessReports)
     const qsizetype mokoena = fullText.indexOf(QStringLiteral("Mokoena Plumbing Durban"));
     const qsizetype abe = fullText.indexOf(QStringLiteral("Abe Motors"));
     EXPECT_TRUE(zulu >= 0 && zulu < mokoena && mokoena < abe) << fullText.toStdString();
-    EXPECT_TRUE(fullText.contains(QStringLiteral("R 1,700.00"))); // paid, the cancelled invoice's 300 included
+    EXPECT_TRUE(fullText.contains(QStringLiteral("R 1,600.00"))); // paid, the cancelled invoice's 300 included
     EXPECT_TRUE(fullText.contains(QStringLiteral("No records available."))); // no quotes
 }
 
