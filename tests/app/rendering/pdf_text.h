@@ -6,10 +6,27 @@
 #include <QPdfSelection>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <memory>
 
 namespace kestrel::test {
+
+// The text of each page of a PDF, as a reader extracts it.
+inline QStringList pdfPageTexts(const QByteArray &bytes)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(bytes) != bytes.size())
+        return {};
+    file.flush();
+    QPdfDocument pdf;
+    if (pdf.load(file.fileName()) != QPdfDocument::Error::None)
+        return {};
+    QStringList pages;
+    for (int i = 0; i < pdf.pageCount(); ++i)
+        pages << pdf.getAllText(i).text();
+    return pages;
+}
 
 // A produced PDF opened by QtPdf, as a reader sees it.
 class PdfText {

@@ -1,0 +1,126 @@
+#include "platform/pdf/flow_document.h"
+#include "platform/pdf/pdf_fonts.h"
+#include "tests/app/rendering/pdf_text.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace kestrel::pdf {
+namespace {
+
+QString flat(const QString &text)
+{
+    return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+std::shared_ptr<Table> numberedRows(int count, const QString &extraEvery7 = {})
+{
+    QList<TableRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        QString first = QStringLiteral("Row%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!extraEvery7.isEmpty() && i % 7 == 0)
+            first += QStringLiteral("\n") + extraEvery7 + QString::number(i);
+        // Wide cells: the reader that extracts the text guesses the reading direction from how much
+        // of the page width the text covers.
+        rows.append(TableRow{{text(first + QStringLiteral(" work done on site and reported to the owner")),
+                              text(QStringLiteral("R %1.00").arg(i), TextStyle{.align = Qt::AlignRight})}});
+    }
+    TableRow header{{text(QStringLiteral("HEADING")), text(QStringLiteral("AMOUNT"))}, Qt::lightGray};
+    return std::make_shared<Table>(QList<TableColumn>{TableColumn::flex(), TableColumn::fixed(80, Qt::AlignRight)},
+                                   header, rows);
+}
+
+void pageFooter(FlowDocument &doc)
+{
+    doc.setFooter([](const PageContext &ctx) {
+        return padded(text(QStringLiteral("Folio %1/%2").arg(ctx.pageNumber).arg(ctx.pageCount)),
+                      Insets{40, 6, 40, 14});
+    });
+}
+
+TEST(FlowDocument, TableRowsFlowWholeWithHeaderOnEveryPage)
+{
+    registerPdfFonts();
+    FlowDocument doc;
+    pageFooter(doc);
+    doc.addBlock(text(QStringLiteral("Opening block"), TextStyle{.size = 20}), Insets{40, 40, 40, 0});
+    doc.addTable(numberedRows(120, QStringLiteral("second line of ")), Insets{40, 10, 40, 0});
+    doc.addBlock(text(QStringLiteral("Closing block")), Insets{40, 10, 40, 0});
+    const QStringList pages = test::pdfPageTexts(doc.toPdf());
+    ASSERT_GE(pages.size(), 3) << pages.join("|").toStdString();
+    ASSERT_EQ(int(pages.size()), doc.pageCount());
+    QString all;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString page = flat(pages[i]);
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(page.contains(QStringLiteral("HEADING")));
+        EXPECT_TRUE(page.contains(QStringLiteral("Folio %1/%2").arg(i + 1).arg(pages.size())));
+        // A two-line row never leaves its second line on another page.
+        for (int n = 7; n <= 120; n += 7) {
+            const bool first = page.contains(QStringLiteral("Row%1").arg(n, 3, 10, QLatin1Char('0')));
+            const bool second = page.contains(QStringLiteral("second line of %1 ").arg(n)) ||
+                                page.endsWith(QStringLiteral("second line of %1").arg(n));
+            EXPECT_EQ(first, second) << n;
+        }
+        all += page + QLatin1Char(' ');
+    }
+    for (int n = 1; n <= 120; ++n)
+        EXPECT_EQ(all.count(QStringLiteral("Row%1").arg(n, 3, 10, QLatin1Char('0'))), 1) << n;
+    EXPECT_TRUE(flat(pages.last()).contains(QStringLiteral("Closing block")));
+    EXPECT_FALSE(flat(pages.first()).contains(QStringLiteral("Closing block")));
+}
+
+TEST(FlowDocument, KeptBlocksMoveTogetherAndTallBlocksStillEnd)
+{
+    registerPdfFonts();
+    const double page = a4Size().height();
+    FlowDocument doc;
+    doc.addBlock(spacer(10, page - 60)); // room for the title, not for the title and the first row
+    // The title must not end a page away from the table it names.
+    doc.addBlock(text(QStringLiteral("Table title, set wide across the page so its text reads as a line")),
+                 Insets{40, 10, 40, 0}, true);
+    doc.addTable(numberedRows(5), Insets{40, 4, 40, 0});
+    // A block taller than a page gets a page of its own and is cut there; the flow goes on.
+    doc.addBlock(spacer(10, 2 * page));
+    doc.addBlock(text(QStringLiteral("After the giant")));
+    const QStringList pages = test::pdfPageTexts(doc.toPdf());
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Table title")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Table title")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Row001")));
+    EXPECT_TRUE(pages[3].contains(QStringLiteral("After the giant")));
+}
+
+TEST(Table, ColumnWidthsShareThePage)
+{
+    registerPdfFonts();
+    const QString longText = QStringLiteral("A very long description that would never fit on one line of a page "
+                                            "if it were not wrapped inside its own column of the table");
+    const TableStyle noPadding{.cellPadding = Insets{}, .headerPadding = Insets{}};
+    const Table contentOnly({TableColumn::content(), TableColumn::content(), TableColumn::fixed(50)}, std::nullopt,
+                            {TableRow{{text(QStringLiteral("Short")), text(longText), text(QStringLiteral("x"))}}},
+                            noPadding);
+    const QList<double> widths = contentOnly.columnWidths(400);
+    EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), 400, 0.01);
+    EXPECT_NEAR(widths[0], text(QStringLiteral("Short"))->naturalWidth(), 0.01); // narrow keeps its width
+    EXPECT_NEAR(widths[2], 50, 0.01);
+    // The long cell wraps inside its share instead of running off the page.
+    EXPECT_GT(text(longText)->naturalWidth(), widths[1]);
+    EXPECT_GE(contentOnly.rowHeight(0, 400), 2 * text(QStringLiteral("x"))->heightFor(100) - 0.01);
+
+    // Room to spare without a flexible column: the content columns take it alike.
+    const Table roomy({TableColumn::content(), TableColumn::content()}, std::nullopt,
+                      {TableRow{{text(QStringLiteral("a")), text(QStringLiteral("b"))}}}, noPadding);
+    const QList<double> spare = roomy.columnWidths(300);
+    EXPECT_NEAR(spare[0] + spare[1], 300, 0.01);
+    EXPECT_NEAR(spare[0], spare[1], 1);
+
+    const Table equal({TableColumn::flex(), TableColumn::flex(), TableColumn::flex(2)}, std::nullopt, {}, noPadding);
+    EXPECT_EQ(equal.columnWidths(400), (QList<double>{100, 100, 200}));
+}
+
+} // namespace
+} // namespace kestrel::pdf
