@@ -2,7 +2,10 @@
 
 #include "app/core/detach.h"
 #include "app/desktop/file_share_service.h"
+#include "app/rendering/document_asset_fetcher.h"
+#include "app/rendering/document_pdf.h"
 #include "app/rendering/pdf_print.h"
+#include "app/settings/settings_provider.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
@@ -489,6 +492,14 @@ void DocumentPreviewDialog::closePreview()
     deleteLater();
 }
 
+void DocumentPreviewDialog::refresh()
+{
+    if (m_closed)
+        return;
+    applyStyle();
+    rebuildPreview();
+}
+
 void DocumentPreviewDialog::pickTemplate(DocTemplate docTemplate)
 {
     if (m_closed)
@@ -601,6 +612,68 @@ QCoro::Task<> showDocumentPreview(QWidget *context, DocumentPreviewSetup setup)
 {
     QPointer<DocumentPreviewDialog> dialog = new DocumentPreviewDialog(std::move(setup), context);
     co_await qCoro(dialog.data(), &DocumentPreviewDialog::closed);
+}
+
+QCoro::Task<QByteArray> buildPreviewPdf(DocumentInputs inputs, DocTemplate docTemplate, bool showAcceptance)
+{
+    const CompanySettings company = settingsProvider().state();
+    DocumentPageInput page;
+    page.assets = co_await DocumentAssetFetcher::fetch(inputs, company);
+    page.inputs = inputs;
+    page.company = company;
+    page.templ = docTemplate;
+    page.showAcceptance = showAcceptance;
+    co_return DocumentPdf::build(page);
+}
+
+QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,
+                                  QDate issueDate, QString number, double depositPercent, double discountPercent,
+                                  QString docType, QList<DocPreviewItem> items, std::optional<QString> notes,
+                                  QDate termDate, DocumentPreviewOptions options)
+{
+    DocumentInputs inputs;
+    inputs.docType = docType;
+    inputs.number = number;
+    inputs.clientName = clientName;
+    inputs.clientEmail = clientEmail;
+    inputs.clientAddress = clientAddress;
+    inputs.clientVatNumber = options.clientVatNumber;
+    inputs.issueDate = issueDate;
+    inputs.termDate = termDate;
+    inputs.items = items;
+    inputs.notes = notes;
+    inputs.discountPercent = discountPercent;
+    inputs.depositPercent = depositPercent;
+    inputs.depositMode = options.depositMode;
+    inputs.depositAmount = options.depositAmount;
+    inputs.amountPaid = options.amountPaid;
+    inputs.paidAt = options.paidAt;
+    inputs.paymentMethod = options.paymentMethod;
+    inputs.templ = options.templ;
+
+    DocumentPreviewSetup setup;
+    setup.docType = docType;
+    setup.number = number;
+    setup.requestedTemplate = options.templ;
+    setup.companyTemplate = settingsProvider().state().defaultDocTemplate();
+    setup.autoShare = options.autoShare;
+    setup.build = [inputs](DocTemplate docTemplate, bool showAcceptance) {
+        return buildPreviewPdf(inputs, docTemplate, showAcceptance);
+    };
+    QPointer<DocumentPreviewDialog> dialog = new DocumentPreviewDialog(std::move(setup), context);
+    QObject::connect(&settingsProvider(), &SettingsNotifier::changed, dialog, &DocumentPreviewDialog::refresh);
+    co_await qCoro(dialog.data(), &DocumentPreviewDialog::closed);
+}
+
+QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,
+                                  QDate issueDate, QString number, double depositPercent, double discountPercent,
+                                  QString docType, QList<DocPreviewItem> items, std::optional<QString> notes,
+                                  QDate termDate)
+{
+    const DocumentPreviewOptions defaults;
+    return showDocumentPreview(context, std::move(clientAddress), std::move(clientEmail), std::move(clientName),
+                               issueDate, std::move(number), depositPercent, discountPercent, std::move(docType),
+                               std::move(items), std::move(notes), termDate, defaults);
 }
 
 } // namespace kestrel

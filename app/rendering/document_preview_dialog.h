@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/rendering/document_inputs.h"
 #include "app/settings/doc_template.h"
 
 #include <QByteArray>
@@ -75,6 +76,8 @@ public:
 
 public Q_SLOTS:
     void closePreview();
+    // Builds the shown page again (the company's settings changed).
+    void refresh();
     void pickTemplate(kestrel::DocTemplate docTemplate);
     void toggleAcceptance();
 
@@ -125,5 +128,30 @@ private:
 
 // Opens the preview over `context`'s window and completes when it closes.
 QCoro::Task<> showDocumentPreview(QWidget *context, DocumentPreviewSetup setup);
+
+// The named arguments of a preview, with their defaults.
+struct DocumentPreviewOptions {
+    std::optional<QString> clientVatNumber{};
+    bool autoShare = false;
+    double amountPaid = 0;
+    std::optional<QDate> paidAt{};
+    QString paymentMethod{};
+    QString depositMode = QStringLiteral("percent");
+    double depositAmount = 0;
+    std::optional<DocTemplate> templ{};
+};
+
+// A quote or invoice as its PDF: the company's current settings and pictures, laid out in the
+// template picked in the preview. A change of the settings redraws the open preview.
+QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,
+                                  QDate issueDate, QString number, double depositPercent, double discountPercent,
+                                  QString docType, QList<DocPreviewItem> items, std::optional<QString> notes,
+                                  QDate termDate, DocumentPreviewOptions options);
+QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,
+                                  QDate issueDate, QString number, double depositPercent, double discountPercent,
+                                  QString docType, QList<DocPreviewItem> items, std::optional<QString> notes,
+                                  QDate termDate);
+// The PDF of the inputs with the company's current settings, after fetching their pictures.
+QCoro::Task<QByteArray> buildPreviewPdf(DocumentInputs inputs, DocTemplate docTemplate, bool showAcceptance);
 
 } // namespace kestrel
