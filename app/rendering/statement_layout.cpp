@@ -5,31 +5,22 @@
 #include "app/core/money_format.h"
 #include "app/sales/invoice_payment_state.h"
 
-#include <QBuffer>
+#include "platform/pdf/flow_document.h"
+
 #include <QDateTime>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTextLayout>
-#include <QTextOption>
-#include <QTimeZone>
 
 #include <algorithm>
-#include <functional>
-#include <numeric>
-#include <utility>
+#include <memory>
 
 namespace kestrel {
 
 namespace {
 
-constexpr qreal kPageWidth = 595.28;
-constexpr qreal kPageHeight = 841.89;
-constexpr qreal kMargin = 40;
-constexpr qreal kContentWidth = kPageWidth - 2 * kMargin;
+using namespace pdf;
+
+constexpr double kMargin = 40;
 
 const QLocale &english()
 {
@@ -37,12 +28,12 @@ const QLocale &english()
     return locale;
 }
 
-QColor rgb(qreal r, qreal g, qreal b)
+QColor rgb(double r, double g, double b)
 {
     return QColor::fromRgbF(float(r), float(g), float(b));
 }
 
-QColor grey(qreal level)
+QColor grey(double level)
 {
     return rgb(level, level, level);
 }
@@ -57,290 +48,30 @@ const QColor kSectionText = rgb(0.15, 0.15, 0.2);
 const QColor kTitleBlue = rgb(0.051, 0.278, 0.631);
 const QColor kTextTableHeader = rgb(0.08, 0.24, 0.54);
 
-QFont font(qreal size, bool bold = false)
+TextStyle style(double size, bool bold = false, const QColor &color = Qt::black,
+                Qt::Alignment align = Qt::AlignLeft)
 {
-    QFont result(QStringLiteral("Liberation Sans"));
-    result.setStyleHint(QFont::Helvetica);
-    result.setPointSizeF(size);
-    result.setBold(bold);
+    TextStyle result;
+    result.size = size;
+    result.bold = bold;
+    result.color = color;
+    result.align = align;
     return result;
 }
 
-QTextOption wrapping(Qt::Alignment alignment)
+// The side margins of every block; `top` and `bottom` are the gaps around it.
+Insets sides(double top = 0, double bottom = 0)
 {
-    QTextOption option(alignment);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
+    return {kMargin, top, kMargin, bottom};
 }
 
-using Paint = std::function<void(QPainter &, const QRectF &)>;
-
-struct Placed {
-    QRectF box;
-    Paint paint;
-};
-
-// Blocks stacked down the body of each page; a block that does not fit starts the next page.
-class Flow {
-public:
-    Flow(qreal top, qreal bottom)
-        : m_top(top)
-        , m_bottom(bottom)
-        , m_y(top)
-    {
-        m_pages.append(QList<Placed>());
-    }
-
-    bool atTop() const { return m_y <= m_top; }
-    qreal remaining() const { return m_bottom - m_y; }
-    void newPage()
-    {
-        m_pages.append(QList<Placed>());
-        m_y = m_top;
-    }
-    // Starts a new page unless `height` still fits here.
-    bool ensure(qreal height)
-    {
-        if (height > remaining() && !atTop()) {
-            newPage();
-            return true;
-        }
-        return false;
-    }
-    void gap(qreal height)
-    {
-        if (!atTop())
-            m_y = std::min(m_y + height, m_bottom);
-    }
-    void place(qreal height, Paint paint)
-    {
-        ensure(height);
-        m_pages.last().append({QRectF(kMargin, m_y, kContentWidth, height), std::move(paint)});
-        m_y += height;
-    }
-    const QList<QList<Placed>> &pages() const { return m_pages; }
-
-private:
-    qreal m_top;
-    qreal m_bottom;
-    qreal m_y;
-    QList<QList<Placed>> m_pages;
-};
-
-// One PDF of 72 units to the inch, so layout sizes are points.
-class ReportWriter {
-public:
-    explicit ReportWriter(const QString &title)
-        : m_writer(&m_buffer)
-    {
-        m_buffer.open(QIODevice::WriteOnly);
-        m_writer.setResolution(72);
-        m_writer.setPageSize(QPageSize(QPageSize::A4));
-        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        m_writer.setTitle(title);
-        m_writer.setCreator(QStringLiteral("Kestrel SA"));
-    }
-
-    QPaintDevice *device() { return &m_writer; }
-
-    qreal textHeight(const QFont &textFont, qreal width, const QString &text)
-    {
-        if (text.isEmpty())
-            return QFontMetricsF(textFont, device()).height();
-        QTextLayout layout(text, textFont, device());
-        layout.setTextOption(wrapping(Qt::AlignLeft));
-        layout.beginLayout();
-        qreal height = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(width, 1));
-            height += line.height();
-        }
-        layout.endLayout();
-        return height;
-    }
-    qreal lineWidth(const QFont &textFont, const QString &text)
-    {
-        return QFontMetricsF(textFont, device()).horizontalAdvance(text);
-    }
-    qreal lineHeight(const QFont &textFont) { return QFontMetricsF(textFont, device()).height(); }
-
-    using Decoration = std::function<void(QPainter &, int page, int pageCount)>;
-
-    QByteArray finish(const Flow &flow, const Decoration &decoration = {})
-    {
-        QPainter painter(&m_writer);
-        const int count = int(flow.pages().size());
-        for (int page = 0; page < count; ++page) {
-            if (page > 0)
-                m_writer.newPage();
-            if (decoration)
-                decoration(painter, page + 1, count);
-            for (const Placed &placed : flow.pages().at(page)) {
-                painter.save();
-                placed.paint(painter, placed.box);
-                painter.restore();
-            }
-        }
-        painter.end();
-        m_buffer.close();
-        return m_buffer.data();
-    }
-
-private:
-    QBuffer m_buffer;
-    QPdfWriter m_writer;
-};
-
-void drawWrapped(QPainter &painter, const QRectF &box, const QFont &textFont, const QColor &colour,
-                 const QString &text, Qt::Alignment alignment = Qt::AlignLeft)
+NodePtr sectionTitle(const QString &title)
 {
-    painter.setFont(textFont);
-    painter.setPen(colour);
-    painter.drawText(box, text, wrapping(alignment));
-}
-
-struct TableStyle {
-    QFont headerFont;
-    QFont bodyFont;
-    QColor headerFill;
-    Qt::Alignment headerAlignment = Qt::AlignLeft;
-    qreal padX = 5;
-    qreal padY = 5;
-    bool shadeEveryOtherRow = false;
-    bool ruleUnderRows = false;
-    bool equalColumns = false;
-};
-
-// Content-sized columns; when they do not fit, columns narrower than their fair share keep their
-// width and the rest share what is left in proportion, their text wrapping inside.
-QList<qreal> columnWidths(ReportWriter &writer, const TableStyle &style, const QStringList &headers,
-                          const QList<QStringList> &rows)
-{
-    const int count = int(headers.size());
-    if (style.equalColumns)
-        return QList<qreal>(count, kContentWidth / count);
-    QList<qreal> natural(count, 0);
-    for (int column = 0; column < count; ++column) {
-        natural[column] = writer.lineWidth(style.headerFont, headers.at(column));
-        for (const QStringList &row : rows)
-            natural[column] = std::max(natural[column], writer.lineWidth(style.bodyFont, row.value(column)));
-        natural[column] = std::ceil(natural[column] + 2 * style.padX + 1);
-    }
-    if (std::accumulate(natural.begin(), natural.end(), 0.0) <= kContentWidth)
-        return natural;
-    QList<qreal> widths(count, -1);
-    qreal left = kContentWidth;
-    int open = count;
-    for (bool fixedOne = true; fixedOne && open > 0;) {
-        fixedOne = false;
-        const qreal share = left / open;
-        for (int column = 0; column < count; ++column) {
-            if (widths[column] < 0 && natural[column] <= share) {
-                widths[column] = natural[column];
-                left -= natural[column];
-                --open;
-                fixedOne = true;
-            }
-        }
-    }
-    qreal openNatural = 0;
-    for (int column = 0; column < count; ++column)
-        if (widths[column] < 0)
-            openNatural += natural[column];
-    for (int column = 0; column < count; ++column)
-        if (widths[column] < 0)
-            widths[column] = left * natural[column] / openNatural;
-    return widths;
-}
-
-// A table flowing down the pages; rows are never split and the header row opens every page.
-// `leadHeight` is what must stay on the page with the header and the first row (a section title).
-void addTable(Flow &flow, ReportWriter &writer, const TableStyle &style, const QStringList &headers,
-              const QList<QStringList> &rows, const std::function<void()> &lead = {}, qreal leadHeight = 0)
-{
-    const QList<qreal> widths = columnWidths(writer, style, headers, rows);
-    const auto rowHeight = [&](const QStringList &cells, const QFont &textFont) {
-        qreal height = 0;
-        for (int column = 0; column < widths.size(); ++column)
-            height = std::max(height,
-                              writer.textHeight(textFont, widths[column] - 2 * style.padX, cells.value(column)));
-        return height + 2 * style.padY;
-    };
-    const auto painter = [widths, style](QStringList cells, bool header, bool shaded) -> Paint {
-        return [widths, style, cells = std::move(cells), header, shaded](QPainter &p, const QRectF &box) {
-            const qreal tableWidth = std::accumulate(widths.begin(), widths.end(), 0.0);
-            const QRectF row(box.left(), box.top(), tableWidth, box.height());
-            if (header)
-                p.fillRect(row, style.headerFill);
-            else if (shaded)
-                p.fillRect(row, kShadedRow);
-            const QFont &textFont = header ? style.headerFont : style.bodyFont;
-            const QColor colour = header ? QColor(Qt::white) : QColor(Qt::black);
-            qreal x = row.left();
-            for (int column = 0; column < widths.size(); ++column) {
-                const QRectF cell(x, row.top(), widths[column], row.height());
-                const QRectF inner = cell.adjusted(style.padX, style.padY, -style.padX, -style.padY);
-                QTextLayout measure(cells.value(column), textFont, p.device());
-                measure.setTextOption(wrapping(Qt::AlignLeft));
-                measure.beginLayout();
-                qreal textHeight = 0;
-                for (QTextLine line = measure.createLine(); line.isValid(); line = measure.createLine()) {
-                    line.setLineWidth(std::max<qreal>(inner.width(), 1));
-                    textHeight += line.height();
-                }
-                measure.endLayout();
-                const QRectF text(inner.left(), inner.top() + (inner.height() - textHeight) / 2, inner.width(),
-                                  textHeight + 1);
-                drawWrapped(p, text, textFont, colour, cells.value(column),
-                            header ? style.headerAlignment : Qt::AlignLeft);
-                x += widths[column];
-            }
-            if (style.ruleUnderRows && !header) {
-                p.setPen(QPen(grey(0.878), 1));
-                p.drawLine(QPointF(row.left(), row.bottom() - 0.5), QPointF(row.right(), row.bottom() - 0.5));
-            }
-            p.setPen(QPen(Qt::black, 0.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(row);
-            x = row.left();
-            for (int column = 0; column + 1 < widths.size(); ++column) {
-                x += widths[column];
-                p.drawLine(QPointF(x, row.top()), QPointF(x, row.bottom()));
-            }
-        };
-    };
-
-    const qreal headerHeight = rowHeight(headers, style.headerFont);
-    const qreal firstHeight = rows.isEmpty() ? 0 : rowHeight(rows.first(), style.bodyFont);
-    flow.ensure(leadHeight + headerHeight + firstHeight);
-    if (lead)
-        lead();
-    flow.place(headerHeight, painter(headers, true, false));
-    for (int index = 0; index < rows.size(); ++index) {
-        const qreal height = index == 0 ? firstHeight : rowHeight(rows.at(index), style.bodyFont);
-        if (flow.ensure(height))
-            flow.place(headerHeight, painter(headers, true, false));
-        flow.place(height, painter(rows.at(index), false, style.shadeEveryOtherRow && index % 2 == 1));
-    }
-}
-
-// The title in a pale band.
-qreal sectionTitleHeight(ReportWriter &writer)
-{
-    return writer.lineHeight(font(11, true)) + 12;
-}
-
-void addSectionTitle(Flow &flow, ReportWriter &writer, const QString &title)
-{
-    flow.place(sectionTitleHeight(writer), [title](QPainter &p, const QRectF &box) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(kSectionFill);
-        p.drawRoundedRect(box, 4, 4);
-        p.setFont(font(11, true));
-        p.setPen(kSectionText);
-        p.drawText(box.adjusted(10, 6, -10, -6), Qt::AlignLeft | Qt::AlignVCenter, title);
-    });
+    BoxStyle band;
+    band.padding = Insets::symmetric(10, 6);
+    band.fill = kSectionFill;
+    band.corners = Corners::all(4);
+    return box(text(title, style(11, true, kSectionText)), band);
 }
 
 struct SummaryItem {
@@ -349,85 +80,113 @@ struct SummaryItem {
     QColor colour;
 };
 
-qreal summaryItemHeight(ReportWriter &writer)
+NodePtr summaryItem(const SummaryItem &item)
 {
-    return writer.lineHeight(font(8)) + 3 + writer.lineHeight(font(11, true));
+    return column({text(item.label, style(8, false, grey(0.38), Qt::AlignHCenter)), vspace(3),
+                   text(item.figure, style(11, true, item.colour, Qt::AlignHCenter))},
+                  CrossAlign::Center);
 }
 
 // Items in one row: `around` gives each equal space on both sides, otherwise they run edge to edge.
-void paintSummaryRow(QPainter &p, const QRectF &box, const QList<SummaryItem> &items, bool around)
+NodePtr summaryRow(const QList<SummaryItem> &items, bool around)
 {
-    const QFont labelFont = font(8);
-    const QFont figureFont = font(11, true);
-    const QFontMetricsF labels(labelFont, p.device());
-    const QFontMetricsF figures(figureFont, p.device());
-    QList<qreal> widths;
-    for (const SummaryItem &item : items)
-        widths.append(std::max(labels.horizontalAdvance(item.label), figures.horizontalAdvance(item.figure)));
-    const qreal used = std::accumulate(widths.begin(), widths.end(), 0.0);
-    const qreal free = std::max<qreal>(0, box.width() - used);
-    const int n = int(items.size());
-    const qreal before = around ? free / (2 * n) : 0;
-    const qreal between = around ? free / n : (n > 1 ? free / (n - 1) : 0);
-    qreal x = box.left() + before;
-    for (int index = 0; index < n; ++index) {
-        const SummaryItem &item = items.at(index);
-        const QRectF label(x, box.top(), widths[index], labels.height());
-        p.setFont(labelFont);
-        p.setPen(grey(0.38));
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, item.label);
-        const QRectF figure(x, label.bottom() + 3, widths[index], figures.height());
-        p.setFont(figureFont);
-        p.setPen(item.colour);
-        p.drawText(figure, Qt::AlignHCenter | Qt::AlignTop, item.figure);
-        x += widths[index] + between;
+    QList<RowItem> cells;
+    for (const SummaryItem &item : items) {
+        if (around)
+            cells.append(flexItem(hspace(0)));
+        cells.append(RowItem(summaryItem(item)));
+        if (around)
+            cells.append(flexItem(hspace(0)));
     }
+    return row(cells, VAlign::Top, around ? MainAlign::Start : MainAlign::SpaceBetween);
 }
 
-void addSummaryRow(Flow &flow, ReportWriter &writer, QList<SummaryItem> items)
+NodePtr cell(const QString &content, const TextStyle &textStyle)
 {
-    flow.place(summaryItemHeight(writer), [items = std::move(items)](QPainter &p, const QRectF &box) {
-        paintSummaryRow(p, box, items, false);
-    });
+    return text(content, textStyle);
 }
 
-void addLine(Flow &flow, ReportWriter &writer, const QString &text, const QFont &textFont, const QColor &colour,
-             Qt::Alignment alignment = Qt::AlignLeft)
+// The monthly statement's table: columns as wide as their content (long cells wrap inside the
+// page), a centred header on the page band's blue, every second row shaded, lines around and
+// between all cells.
+std::shared_ptr<const Table> statementTable(const QStringList &headers, const QList<QStringList> &rows)
 {
-    flow.place(writer.textHeight(textFont, kContentWidth, text),
-               [text, textFont, colour, alignment](QPainter &p, const QRectF &box) {
-                   drawWrapped(p, box, textFont, colour, text, alignment);
-               });
-}
-
-// The text table of the yearly and full reports; "No records available." when it has no rows.
-void addTextTable(Flow &flow, ReportWriter &writer, const QString &title, const QStringList &headers,
-                  const QList<QStringList> &rows)
-{
-    const qreal titleHeight = sectionTitleHeight(writer);
-    if (rows.isEmpty()) {
-        const QFont noteFont = font(10);
-        flow.ensure(titleHeight + 8 + 20 + writer.lineHeight(noteFont));
-        addSectionTitle(flow, writer, title);
-        flow.gap(8 + 10);
-        addLine(flow, writer, QStringLiteral("No records available."), noteFont, grey(0.46));
-        flow.gap(10);
-        return;
+    QList<TableColumn> columns;
+    TableRow header;
+    header.fill = kBandBlue;
+    for (const QString &title : headers) {
+        columns.append(TableColumn::content());
+        header.cells.append(cell(title, style(9, true, Qt::white, Qt::AlignHCenter)));
     }
-    TableStyle style;
-    style.headerFont = font(9, true);
-    style.bodyFont = font(9);
-    style.headerFill = kTextTableHeader;
-    style.padX = 8;
-    style.padY = 6;
-    style.ruleUnderRows = true;
-    style.equalColumns = true;
-    addTable(flow, writer, style, headers, rows,
-             [&] {
-                 addSectionTitle(flow, writer, title);
-                 flow.gap(8);
-             },
-             titleHeight + 8);
+    QList<TableRow> body;
+    for (int index = 0; index < rows.size(); ++index) {
+        TableRow line;
+        for (const QString &value : rows.at(index))
+            line.cells.append(cell(value, style(9)));
+        if (index % 2 == 1)
+            line.fill = kShadedRow;
+        body.append(line);
+    }
+    TableStyle tableStyle;
+    tableStyle.cellPadding = Insets::all(5);
+    tableStyle.headerPadding = Insets::all(5);
+    tableStyle.headerFill = kBandBlue;
+    tableStyle.headerAlign = Qt::AlignHCenter;
+    tableStyle.borderColor = Qt::black;
+    tableStyle.borderWidth = 0.5;
+    tableStyle.dividerColor = Qt::black;
+    tableStyle.dividerWidth = 0.5;
+    tableStyle.columnDividerColor = Qt::black;
+    tableStyle.columnDividerWidth = 0.5;
+    return std::make_shared<Table>(columns, header, body, tableStyle);
+}
+
+// The text table of the yearly and full reports: left-aligned cells, a light grey line under every
+// row, lines around and between the cells. Columns take their content's width and share what is
+// left, so document numbers and dates are not broken mid-word.
+std::shared_ptr<const Table> textTable(const QStringList &headers, const QList<QStringList> &rows)
+{
+    QList<TableColumn> columns;
+    TableRow header;
+    for (const QString &title : headers) {
+        columns.append(TableColumn::content());
+        header.cells.append(cell(title, style(9, true, Qt::white)));
+    }
+    QList<TableRow> body;
+    for (const QStringList &values : rows) {
+        TableRow line;
+        for (const QString &value : values)
+            line.cells.append(cell(value, style(9)));
+        body.append(line);
+    }
+    TableStyle tableStyle;
+    tableStyle.cellPadding = Insets::symmetric(8, 6);
+    tableStyle.headerPadding = Insets::symmetric(8, 6);
+    tableStyle.headerFill = kTextTableHeader;
+    tableStyle.borderColor = Qt::black;
+    tableStyle.borderWidth = 0.5;
+    tableStyle.dividerColor = grey(0.878);
+    tableStyle.dividerWidth = 1;
+    tableStyle.columnDividerColor = Qt::black;
+    tableStyle.columnDividerWidth = 0.5;
+    return std::make_shared<Table>(columns, header, body, tableStyle);
+}
+
+void addTextTable(FlowDocument &document, const QString &title, const QStringList &headers,
+                  const QList<QStringList> &rows, double gapAbove)
+{
+    document.addBlock(sectionTitle(title), sides(gapAbove, 8), true);
+    if (rows.isEmpty())
+        document.addBlock(text(QStringLiteral("No records available."), style(10, false, grey(0.46))), sides(10, 10));
+    else
+        document.addTable(textTable(headers, rows), sides());
+}
+
+// The yearly and full reports: no header or footer, 40 points of margin all round.
+void plainPages(FlowDocument &document)
+{
+    document.setHeader([](const PageContext &) { return vspace(kMargin); });
+    document.setFooter([](const PageContext &) { return vspace(kMargin); });
 }
 
 QString money(double amount)
@@ -449,11 +208,11 @@ QList<QStringList> expenseTableRows(const QList<Expense> &expenses, bool withVat
 {
     QList<QStringList> rows;
     for (const Expense &expense : expenses) {
-        QStringList row{dayText(expense), expense.category, expense.description, money(expense.amount),
-                        yesNo(expense.vatClaimable)};
+        QStringList values{dayText(expense), expense.category, expense.description, money(expense.amount),
+                           yesNo(expense.vatClaimable)};
         if (withVatAmount)
-            row << money(expense.vatAmount);
-        rows.append(row);
+            values << money(expense.vatAmount);
+        rows.append(values);
     }
     return rows;
 }
@@ -525,60 +284,66 @@ QByteArray StatementLayout::monthlyStatement(const StatementData &data, int year
                                              const CompanySettings &settings, const QDate &today)
 {
     const QString label = monthLabel(year, month);
-    ReportWriter writer(QStringLiteral("Monthly Statement ") + label);
-
     const QImage logo = QImage::fromData(settings.logoBytes());
     const QString companyName = settings.companyName;
-    const QString regLine = settings.regNumber.isEmpty() ? QString() : QStringLiteral("Reg: ") + settings.regNumber;
-    const qreal leftHeight = std::max<qreal>(logo.isNull() ? 0 : 40,
-                                             writer.lineHeight(font(16, true)) +
-                                                 (regLine.isEmpty() ? 0 : writer.lineHeight(font(8))));
-    const qreal rightHeight = writer.lineHeight(font(14, true)) + writer.lineHeight(font(10));
-    const qreal headerHeight = 20 + std::max(leftHeight, rightHeight) + 20;
-    const qreal footerHeight = 10 + writer.lineHeight(font(8)) + 10;
     const QString generated = QStringLiteral("Generated ") + english().toString(today, QStringLiteral("d MMM yyyy"));
 
-    Flow flow(kMargin + headerHeight + 20, kPageHeight - kMargin - footerHeight - 12);
+    QList<NodePtr> nameLines{text(companyName, style(16, true, Qt::white))};
+    if (!settings.regNumber.isEmpty())
+        nameLines.append(text(QStringLiteral("Reg: ") + settings.regNumber, style(8, false, Qt::white)));
+    QList<RowItem> bandItems;
+    if (!logo.isNull()) {
+        bandItems.append(RowItem(image(logo, QSizeF(40, 40))));
+        bandItems.append(RowItem(hspace(12)));
+    }
+    bandItems.append(flexItem(column(nameLines, CrossAlign::Start)));
+    bandItems.append(RowItem(column({text(QStringLiteral("MONTHLY STATEMENT"), style(14, true, Qt::white, Qt::AlignRight)),
+                                     text(label, style(10, false, Qt::white, Qt::AlignRight))},
+                                    CrossAlign::End)));
+    BoxStyle bandStyle;
+    bandStyle.padding = Insets::all(20);
+    bandStyle.fill = kBandBlue;
+    const NodePtr band = padded(box(row(bandItems, VAlign::Center), bandStyle), Insets{kMargin, kMargin, kMargin, 20});
 
-    // Summary box.
+    FlowDocument document;
+    document.setHeader([band](const PageContext &) { return band; });
+    document.setFooter([companyName, generated](const PageContext &page) {
+        BoxStyle footerStyle;
+        footerStyle.padding = Insets{20, 10, 20, 10};
+        footerStyle.fill = kFooterSlate;
+        const TextStyle small = style(8, false, Qt::white);
+        const QString pageText = QStringLiteral("Page %1 of %2").arg(page.pageNumber).arg(page.pageCount);
+        return padded(box(row({RowItem(text(companyName, small)), RowItem(text(generated, small)),
+                               RowItem(text(pageText, small))},
+                              VAlign::Center, MainAlign::SpaceBetween),
+                          footerStyle),
+                      Insets{kMargin, 12, kMargin, kMargin});
+    });
+
+    const double net = data.invoiced - data.expenseTotal;
     const QList<SummaryItem> summary{
         {QStringLiteral("Invoiced"), money(data.invoiced), rgb(0.0, 0.4, 0.8)},
         {QStringLiteral("Paid"), money(data.paid), rgb(0.0, 0.6, 0.3)},
         {QStringLiteral("Expenses"), money(data.expenseTotal), rgb(0.8, 0.2, 0.2)},
-        {QStringLiteral("Net"), money(data.invoiced - data.expenseTotal),
-         data.invoiced - data.expenseTotal >= 0 ? rgb(0.0, 0.6, 0.3) : rgb(0.8, 0.2, 0.2)},
+        {QStringLiteral("Net"), money(net), net >= 0 ? rgb(0.0, 0.6, 0.3) : rgb(0.8, 0.2, 0.2)},
         {QStringLiteral("VAT Claim"), money(data.vatClaim), rgb(0.0, 0.706, 0.847)},
     };
-    flow.place(16 + summaryItemHeight(writer) + 16, [summary](QPainter &p, const QRectF &box) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kSummaryBorder, 1));
-        p.setBrush(kSummaryFill);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        paintSummaryRow(p, box.adjusted(16, 16, -16, -16), summary, true);
-    });
-    flow.gap(20);
+    BoxStyle summaryStyle;
+    summaryStyle.padding = Insets::all(16);
+    summaryStyle.fill = kSummaryFill;
+    summaryStyle.borderColor = kSummaryBorder;
+    summaryStyle.borderWidth = 1;
+    summaryStyle.corners = Corners::all(8);
+    document.addBlock(box(summaryRow(summary, true), summaryStyle), sides(0, 20));
 
-    TableStyle style;
-    style.headerFont = font(9, true);
-    style.bodyFont = font(9);
-    style.headerFill = kBandBlue;
-    style.headerAlignment = Qt::AlignHCenter;
-    style.shadeEveryOtherRow = true;
-    const qreal titleLead = sectionTitleHeight(writer) + 6;
     const auto section = [&](const QString &title, const QStringList &headers, const QList<QStringList> &rows) {
-        addTable(flow, writer, style, headers, rows,
-                 [&] {
-                     addSectionTitle(flow, writer, title);
-                     flow.gap(6);
-                 },
-                 titleLead);
-        flow.gap(20);
+        document.addBlock(sectionTitle(title), sides(0, 6), true);
+        document.addTable(statementTable(headers, rows), sides(0, 20));
     };
-
     const auto documentRows = [](const QList<QJsonObject> &documents, const QString &numberKey) {
         QList<QStringList> rows;
-        for (const QJsonObject &row : documents) {
-            const JsonFieldReader reader(row);
+        for (const QJsonObject &line : documents) {
+            const JsonFieldReader reader(line);
             rows.append({reader.text(numberKey), reader.text(QStringLiteral("client_name")),
                          reader.text(QStringLiteral("status")).toUpper(),
                          money(reader.real(QStringLiteral("total"), 0))});
@@ -596,148 +361,89 @@ QByteArray StatementLayout::monthlyStatement(const StatementData &data, int year
     if (!data.expenses.isEmpty()) {
         QList<QStringList> rows;
         for (const Expense &expense : data.expenses)
-            rows.append({english().toString(expense.date.toTimeZone(Clock::localZone()).date(), QStringLiteral("d MMM")), expense.description,
-                         expense.category, money(expense.amount),
+            rows.append({english().toString(expense.date.toTimeZone(Clock::localZone()).date(), QStringLiteral("d MMM")),
+                         expense.description, expense.category, money(expense.amount),
                          expense.vatClaimable ? QStringLiteral("Yes") : QStringLiteral("\u2014")});
         section(QStringLiteral("Expenses"),
                 {QStringLiteral("Date"), QStringLiteral("Description"), QStringLiteral("Category"),
                  QStringLiteral("Amount"), QStringLiteral("VAT")},
                 rows);
     }
-    if (data.invoices.isEmpty() && data.quotes.isEmpty() && data.expenses.isEmpty()) {
-        flow.gap(40);
-        addLine(flow, writer, QStringLiteral("No activity recorded for ") + label + QLatin1Char('.'), font(12),
-                grey(0.46), Qt::AlignHCenter);
-        flow.gap(40);
-    }
+    if (data.invoices.isEmpty() && data.quotes.isEmpty() && data.expenses.isEmpty())
+        document.addBlock(text(QStringLiteral("No activity recorded for ") + label + QLatin1Char('.'),
+                               style(12, false, grey(0.46), Qt::AlignHCenter)),
+                          sides(40, 40));
 
-    const ReportWriter::Decoration decoration = [&](QPainter &p, int page, int pageCount) {
-        p.save();
-        const QRectF band(kMargin, kMargin, kContentWidth, headerHeight);
-        p.fillRect(band, kBandBlue);
-        const QRectF inner = band.adjusted(20, 20, -20, -20);
-        qreal textLeft = inner.left();
-        if (!logo.isNull()) {
-            const QSizeF fitted = QSizeF(logo.size()).scaled(40, 40, Qt::KeepAspectRatio);
-            const QRectF logoBox(inner.left() + (40 - fitted.width()) / 2,
-                                 inner.top() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(logoBox, logo);
-            textLeft += 40 + 12;
-        }
-        const qreal nameHeight = QFontMetricsF(font(16, true), p.device()).height();
-        const qreal regHeight = regLine.isEmpty() ? 0 : QFontMetricsF(font(8), p.device()).height();
-        const qreal leftTop = inner.top() + (inner.height() - nameHeight - regHeight) / 2;
-        p.setPen(Qt::white);
-        p.setFont(font(16, true));
-        p.drawText(QRectF(textLeft, leftTop, inner.right() - textLeft - 160, nameHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font(16, true), p.device()).elidedText(
-                                                         companyName, Qt::ElideRight, inner.right() - textLeft - 160));
-        if (!regLine.isEmpty()) {
-            p.setFont(font(8));
-            p.drawText(QRectF(textLeft, leftTop + nameHeight, inner.right() - textLeft, regHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter, regLine);
-        }
-        const qreal titleHeight = QFontMetricsF(font(14, true), p.device()).height();
-        const qreal monthHeight = QFontMetricsF(font(10), p.device()).height();
-        const qreal rightTop = inner.top() + (inner.height() - titleHeight - monthHeight) / 2;
-        p.setFont(font(14, true));
-        p.drawText(QRectF(inner.left(), rightTop, inner.width(), titleHeight), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("MONTHLY STATEMENT"));
-        p.setFont(font(10));
-        p.drawText(QRectF(inner.left(), rightTop + titleHeight, inner.width(), monthHeight),
-                   Qt::AlignRight | Qt::AlignVCenter, label);
-
-        const QRectF footer(kMargin, kPageHeight - kMargin - footerHeight, kContentWidth, footerHeight);
-        p.fillRect(footer, kFooterSlate);
-        const QRectF footerText = footer.adjusted(20, 10, -20, -10);
-        p.setFont(font(8));
-        p.setPen(Qt::white);
-        const QString pageText = QStringLiteral("Page %1 of %2").arg(page).arg(pageCount);
-        const QFontMetricsF small(font(8), p.device());
-        const qreal used = small.horizontalAdvance(companyName) + small.horizontalAdvance(generated) +
-                           small.horizontalAdvance(pageText);
-        const qreal spread = std::max<qreal>(8, (footerText.width() - used) / 2);
-        qreal x = footerText.left();
-        for (const QString &text : {companyName, generated, pageText}) {
-            const qreal width = small.horizontalAdvance(text);
-            p.drawText(QRectF(x, footerText.top(), width + 1, footerText.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       text);
-            x += width + spread;
-        }
-        p.restore();
-    };
-    return writer.finish(flow, decoration);
+    PdfInfo info;
+    info.title = QStringLiteral("Monthly Statement ") + label;
+    info.creator = QStringLiteral("Kestrel SA");
+    return document.toPdf(info);
 }
 
 QByteArray StatementLayout::financialYearReport(const FinancialYearData &data)
 {
-    ReportWriter writer(QStringLiteral("Financial Year Report"));
-    Flow flow(kMargin, kPageHeight - kMargin);
-
     double invoiced = 0;
     double revenue = 0;
     QList<QStringList> invoiceRows;
-    for (const QJsonObject &row : data.invoices) {
-        const JsonFieldReader reader(row);
+    for (const QJsonObject &line : data.invoices) {
+        const JsonFieldReader reader(line);
         const double total = reader.real(QStringLiteral("total"), 0);
         const double paid = reader.real(QStringLiteral("amount_paid"), 0);
         invoiced += total;
-        revenue += InvoicePaymentState::recognizedRevenue(row);
+        revenue += InvoicePaymentState::recognizedRevenue(line);
         invoiceRows.append({reader.text(QStringLiteral("invoice_number")), reader.text(QStringLiteral("client_name")),
                             reader.text(QStringLiteral("status")), money(total), money(paid),
-                            money(dueAmount(total, paid)), dateOnly(row.value(QStringLiteral("paid_at")))});
+                            money(dueAmount(total, paid)), dateOnly(line.value(QStringLiteral("paid_at")))});
     }
     double expenses = 0;
     for (const Expense &expense : data.expenses)
         expenses += expense.amount;
 
-    addLine(flow, writer, QStringLiteral("Financial Year Report"), font(20, true), kTitleBlue);
-    flow.gap(10);
-    addLine(flow, writer, QStringLiteral("Period: ") + periodLabel(data.start, data.end), font(12), Qt::black);
-    flow.gap(18);
-    addSummaryRow(flow, writer,
-                  {{QStringLiteral("Invoices"), QString::number(data.invoices.size()), rgb(0.0, 0.42, 0.29)},
-                   {QStringLiteral("Amount Invoiced"), money(invoiced), rgb(0.0, 0.21, 0.47)},
-                   {QStringLiteral("Recognized Revenue"), money(revenue), rgb(0.0, 0.49, 0.74)},
-                   {QStringLiteral("Expenses"), money(expenses), rgb(0.63, 0.16, 0.38)}});
-    flow.gap(20);
-    addTextTable(flow, writer, QStringLiteral("Invoices"),
+    FlowDocument document;
+    plainPages(document);
+    document.addBlock(text(QStringLiteral("Financial Year Report"), style(20, true, kTitleBlue)), sides(0, 10));
+    document.addBlock(text(QStringLiteral("Period: ") + periodLabel(data.start, data.end), style(12)), sides(0, 18));
+    document.addBlock(summaryRow({{QStringLiteral("Invoices"), QString::number(data.invoices.size()), rgb(0.0, 0.42, 0.29)},
+                                  {QStringLiteral("Amount Invoiced"), money(invoiced), rgb(0.0, 0.21, 0.47)},
+                                  {QStringLiteral("Recognized Revenue"), money(revenue), rgb(0.0, 0.49, 0.74)},
+                                  {QStringLiteral("Expenses"), money(expenses), rgb(0.63, 0.16, 0.38)}},
+                                 false),
+                      sides());
+    addTextTable(document, QStringLiteral("Invoices"),
                  {QStringLiteral("Invoice"), QStringLiteral("Client"), QStringLiteral("Status"), QStringLiteral("Total"),
                   QStringLiteral("Paid"), QStringLiteral("Due"), QStringLiteral("Paid At")},
-                 invoiceRows);
-    flow.gap(20);
-    addTextTable(flow, writer, QStringLiteral("Expenses"),
+                 invoiceRows, 20);
+    addTextTable(document, QStringLiteral("Expenses"),
                  {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Description"),
                   QStringLiteral("Amount"), QStringLiteral("VAT Claimable"), QStringLiteral("VAT Amount")},
-                 expenseTableRows(data.expenses, true));
-    return writer.finish(flow);
+                 expenseTableRows(data.expenses, true), 20);
+    PdfInfo info;
+    info.title = QStringLiteral("Financial Year Report");
+    info.creator = QStringLiteral("Kestrel SA");
+    return document.toPdf(info);
 }
 
 QByteArray StatementLayout::fullBusinessReport(const FullBusinessData &data, const QDate &today)
 {
-    ReportWriter writer(QStringLiteral("Full Business Report"));
-    Flow flow(kMargin, kPageHeight - kMargin);
-
     double invoiced = 0;
     double paid = 0;
     QList<QStringList> invoiceRows;
-    for (const QJsonObject &row : data.invoices) {
-        const JsonFieldReader reader(row);
+    for (const QJsonObject &line : data.invoices) {
+        const JsonFieldReader reader(line);
         const double total = reader.real(QStringLiteral("total"), 0);
         const double amountPaid = reader.real(QStringLiteral("amount_paid"), 0);
         invoiced += total;
         paid += amountPaid;
         invoiceRows.append({reader.text(QStringLiteral("invoice_number")), reader.text(QStringLiteral("client_name")),
                             reader.text(QStringLiteral("status")), money(total), money(amountPaid),
-                            dateOnly(row.value(QStringLiteral("created_at")))});
+                            dateOnly(line.value(QStringLiteral("created_at")))});
     }
     QList<QStringList> quoteRows;
-    for (const QJsonObject &row : data.quotes) {
-        const JsonFieldReader reader(row);
+    for (const QJsonObject &line : data.quotes) {
+        const JsonFieldReader reader(line);
         quoteRows.append({reader.text(QStringLiteral("quote_number")), reader.text(QStringLiteral("client_name")),
                           reader.text(QStringLiteral("status")), money(reader.real(QStringLiteral("total"), 0)),
-                          dateOnly(row.value(QStringLiteral("created_at")))});
+                          dateOnly(line.value(QStringLiteral("created_at")))});
     }
     double expenses = 0;
     for (const Expense &expense : data.expenses)
@@ -746,42 +452,43 @@ QByteArray StatementLayout::fullBusinessReport(const FullBusinessData &data, con
     for (const ClientListRow &client : data.clients)
         clientRows.append({client.name, client.email, client.phone, client.city});
 
-    addLine(flow, writer, QStringLiteral("Full Business Report"), font(20, true), kTitleBlue);
-    flow.gap(10);
-    addLine(flow, writer,
-            QStringLiteral("Generated: ") + english().toString(today, QStringLiteral("d MMM yyyy")), font(11),
-            Qt::black);
-    flow.gap(18);
-    addSummaryRow(flow, writer,
-                  {{QStringLiteral("Clients"), QString::number(data.clients.size()), rgb(0.0, 0.42, 0.29)},
-                   {QStringLiteral("Invoices"), QString::number(data.invoices.size()), rgb(0.0, 0.21, 0.47)},
-                   {QStringLiteral("Quotes"), QString::number(data.quotes.size()), rgb(0.0, 0.49, 0.74)},
-                   {QStringLiteral("Expenses"), QString::number(data.expenses.size()), rgb(0.63, 0.16, 0.38)}});
-    flow.gap(18);
-    addSummaryRow(flow, writer,
-                  {{QStringLiteral("Total Invoiced"), money(invoiced), rgb(0.05, 0.32, 0.6)},
-                   {QStringLiteral("Total Paid"), money(paid), rgb(0.0, 0.48, 0.22)},
-                   {QStringLiteral("Total Expenses"), money(expenses), rgb(0.71, 0.15, 0.32)}});
-    flow.gap(24);
-    addTextTable(flow, writer, QStringLiteral("Clients"),
+    FlowDocument document;
+    plainPages(document);
+    document.addBlock(text(QStringLiteral("Full Business Report"), style(20, true, kTitleBlue)), sides(0, 10));
+    document.addBlock(text(QStringLiteral("Generated: ") + english().toString(today, QStringLiteral("d MMM yyyy")),
+                           style(11)),
+                      sides(0, 18));
+    document.addBlock(summaryRow({{QStringLiteral("Clients"), QString::number(data.clients.size()), rgb(0.0, 0.42, 0.29)},
+                                  {QStringLiteral("Invoices"), QString::number(data.invoices.size()), rgb(0.0, 0.21, 0.47)},
+                                  {QStringLiteral("Quotes"), QString::number(data.quotes.size()), rgb(0.0, 0.49, 0.74)},
+                                  {QStringLiteral("Expenses"), QString::number(data.expenses.size()),
+                                   rgb(0.63, 0.16, 0.38)}},
+                                 false),
+                      sides(0, 18));
+    document.addBlock(summaryRow({{QStringLiteral("Total Invoiced"), money(invoiced), rgb(0.05, 0.32, 0.6)},
+                                  {QStringLiteral("Total Paid"), money(paid), rgb(0.0, 0.48, 0.22)},
+                                  {QStringLiteral("Total Expenses"), money(expenses), rgb(0.71, 0.15, 0.32)}},
+                                 false),
+                      sides());
+    addTextTable(document, QStringLiteral("Clients"),
                  {QStringLiteral("Name"), QStringLiteral("Email"), QStringLiteral("Phone"), QStringLiteral("City")},
-                 clientRows);
-    flow.gap(18);
-    addTextTable(flow, writer, QStringLiteral("Invoices"),
+                 clientRows, 24);
+    addTextTable(document, QStringLiteral("Invoices"),
                  {QStringLiteral("Invoice"), QStringLiteral("Client"), QStringLiteral("Status"), QStringLiteral("Total"),
                   QStringLiteral("Paid"), QStringLiteral("Created")},
-                 invoiceRows);
-    flow.gap(18);
-    addTextTable(flow, writer, QStringLiteral("Quotes"),
+                 invoiceRows, 18);
+    addTextTable(document, QStringLiteral("Quotes"),
                  {QStringLiteral("Quote"), QStringLiteral("Client"), QStringLiteral("Status"), QStringLiteral("Total"),
                   QStringLiteral("Created")},
-                 quoteRows);
-    flow.gap(18);
-    addTextTable(flow, writer, QStringLiteral("Expenses"),
+                 quoteRows, 18);
+    addTextTable(document, QStringLiteral("Expenses"),
                  {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Description"),
                   QStringLiteral("Amount"), QStringLiteral("VAT Claimable")},
-                 expenseTableRows(data.expenses, false));
-    return writer.finish(flow);
+                 expenseTableRows(data.expenses, false), 18);
+    PdfInfo info;
+    info.title = QStringLiteral("Full Business Report");
+    info.creator = QStringLiteral("Kestrel SA");
+    return document.toPdf(info);
 }
 
 } // namespace kestrel

@@ -1,3 +1,4 @@
+#include "app/core/clock.h"
 #include "app/rendering/statement_layout.h"
 #include "tools/render_samples/sample_fixtures.h"
 
@@ -8,7 +9,6 @@ namespace kestrel::samples {
 
 namespace {
 
-const QTimeZone kJohannesburg("Africa/Johannesburg");
 const QStringList kClients{QStringLiteral("Mokoena Plumbing (Pty) Ltd"), QStringLiteral("Dube Electrical CC"),
                            QStringLiteral("Zulu Traders"), QStringLiteral("Van der Merwe Boerdery"),
                            QStringLiteral("Naidoo & Sons Hardware")};
@@ -51,7 +51,7 @@ Expense expenseRow(int index, QDate day)
     expense.amount = 230.0 + 185.4 * (index % 7);
     expense.vatClaimable = index % 3 != 2;
     expense.vatAmount = Expense::vatFor(expense.amount, expense.vatClaimable);
-    expense.date = QDateTime(day, QTime(0, 0), kJohannesburg);
+    expense.date = QDateTime(day, QTime(0, 0), Clock::localZone());
     return expense;
 }
 

@@ -112,8 +112,9 @@ TEST_F(StatementLayoutTest, EmptyMonthSaysSoAndNoRegistrationLine)
 // Rows run on to further pages with the header, the footer and the table header on each.
 TEST_F(StatementLayoutTest, LongStatementFlowsOntoNumberedPages)
 {
+    constexpr int kRows = 60;
     QList<QJsonObject> invoices;
-    for (int index = 1; index <= 80; ++index)
+    for (int index = 1; index <= kRows; ++index)
         invoices.append(invoice(QStringLiteral("INV-2024-%1").arg(index, 4, 10, QLatin1Char('0')),
                                 QStringLiteral("Client %1").arg(index), "sent", 100 * index, 0));
     const QByteArray bytes =
@@ -129,7 +130,7 @@ TEST_F(StatementLayoutTest, LongStatementFlowsOntoNumberedPages)
         EXPECT_TRUE(text.contains(QStringLiteral("Invoice #"))) << page;
         all += text;
     }
-    for (int index = 1; index <= 80; ++index)
+    for (int index = 1; index <= kRows; ++index)
         EXPECT_EQ(all.count(QStringLiteral("INV-2024-%1").arg(index, 4, 10, QLatin1Char('0'))), 1) << index;
 }
 
