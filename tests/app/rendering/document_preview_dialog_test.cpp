@@ -5,6 +5,7 @@
 #include "app/rendering/document_preview_dialog.h"
 #include "tests/app/rendering/pdf_text.h"
 #include "tests/support/run_task.h"
+#include "tools/render_samples/sample_fixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,6 +317,42 @@ TEST_F(DocumentPreviewDialogTest, FailedBuildShowsItsReasonInPlaceOfThePage)
     QTest::qWait(50);
     EXPECT_TRUE(printJobs.isEmpty());
     EXPECT_FALSE(dialog->isClosed());
+}
+
+// The whole road: the caller's arguments become the laid-out quote, shown, printed and shared alike.
+TEST_F(DocumentPreviewDialogTest, PicturesOfAQuoteFromTheCallersArguments)
+{
+    DocumentInputs quote = samples::sampleQuote();
+    for (DocPreviewItem &item : quote.items)
+        item.imagePath.reset(); // no storage behind this test
+    DocumentPreviewOptions options;
+    options.clientVatNumber = quote.clientVatNumber;
+    options.depositMode = quote.depositMode;
+    options.depositAmount = quote.depositAmount;
+    options.templ = DocTemplate::Corporate;
+    const auto open = [](QWidget *window, DocumentInputs inputs, DocumentPreviewOptions given) -> QCoro::Task<> {
+        co_await showDocumentPreview(window, inputs.clientAddress, inputs.clientEmail, inputs.clientName,
+                                     inputs.issueDate, inputs.number, inputs.depositPercent, inputs.discountPercent,
+                                     inputs.docType, inputs.items, inputs.notes, inputs.termDate, given);
+    };
+    QCoro::Task<> waiting = open(&host, quote, options);
+    dialog = host.findChild<DocumentPreviewDialog *>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitForPreview());
+    const QString shown = previewText();
+    EXPECT_TRUE(shown.contains(quote.number)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(quote.clientName));
+    QTest::qWait(400);
+    savePicture(QStringLiteral("document_preview_quote.png"));
+
+    child<QPushButton>("documentPreviewExport")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return printJobs.size() == 1; }));
+    EXPECT_EQ(printJobs[0], QStringLiteral("Quote_QUO-2026-0017.pdf"));
+    child<QPushButton>("documentPreviewShare")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shared.size() == 1; }));
+    EXPECT_EQ(sharedBytes[0], printedBytes[0]);
+    EXPECT_EQ(PdfText(sharedBytes[0]).all(), PdfText(printedBytes[0]).all());
+    EXPECT_TRUE(PdfText(sharedBytes[0]).all().contains(quote.clientName));
 }
 
 TEST(DocumentPreviewNames, FileNamesTitlesAndSamples)
