@@ -2,6 +2,7 @@
 
 #include "app/core/detach.h"
 #include "app/desktop/file_share_service.h"
+#include "app/rendering/doc_style.h"
 #include "app/rendering/document_asset_fetcher.h"
 #include "app/rendering/document_pdf.h"
 #include "app/rendering/pdf_print.h"
@@ -37,10 +38,6 @@ namespace kestrel {
 namespace {
 
 constexpr int kEdge = 16;
-const QColor kRule(0xE2, 0xE8, 0xF0);
-const QColor kDarkText(0x0F, 0x17, 0x2A);
-const QColor kMutedText(0x64, 0x74, 0x8B);
-const QColor kPageBackground(0xF1, 0xF5, 0xF9);
 
 PdfPrintPresenter &printPresenter()
 {
@@ -92,7 +89,7 @@ protected:
 
 private:
     QTimer m_timer;
-    QColor m_colour = kMutedText;
+    QColor m_colour = Qt::gray;
     int m_angle = 0;
 };
 
@@ -147,6 +144,11 @@ private:
 class HeaderBar : public QWidget {
 public:
     using QWidget::QWidget;
+    void setRule(const QColor &rule)
+    {
+        m_rule = rule;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -163,14 +165,22 @@ protected:
         shape.lineTo(box.bottomRight());
         shape.closeSubpath();
         painter.fillPath(shape, Qt::white);
-        painter.fillRect(QRectF(0, height() - 1.5, width(), 1.5), kRule);
+        painter.fillRect(QRectF(0, height() - 1.5, width(), 1.5), m_rule);
     }
+
+private:
+    QColor m_rule = Qt::lightGray;
 };
 
 // The page ground with rounded bottom corners.
 class PreviewGround : public QWidget {
 public:
     using QWidget::QWidget;
+    void setGround(const QColor &ground)
+    {
+        m_ground = ground;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -186,8 +196,11 @@ protected:
         shape.lineTo(box.left() + 16, box.bottom());
         shape.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - 16));
         shape.closeSubpath();
-        painter.fillPath(shape, kPageBackground);
+        painter.fillPath(shape, m_ground);
     }
+
+private:
+    QColor m_ground = Qt::white;
 };
 
 } // namespace
@@ -293,6 +306,7 @@ void DocumentPreviewDialog::setupPanel()
     column->setSpacing(0);
 
     auto *header = new HeaderBar(m_panel);
+    m_header = header;
     setupHeader(header);
     column->addWidget(header);
 
@@ -308,9 +322,6 @@ void DocumentPreviewDialog::setupPanel()
     m_view->setPageSpacing(12);
     m_view->setDocumentMargins(QMargins(12, 12, 12, 12));
     m_view->setFrameShape(QFrame::NoFrame);
-    QPalette viewColours = m_view->palette();
-    viewColours.setColor(QPalette::Dark, kPageBackground);
-    m_view->setPalette(viewColours);
     m_view->setDocument(m_document);
     groundLayout->addWidget(m_view);
     column->addWidget(ground, 1);
@@ -320,7 +331,6 @@ void DocumentPreviewDialog::setupPanel()
     m_failure->setObjectName(QStringLiteral("documentPreviewFailure"));
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setWordWrap(true);
-    m_failure->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(kMutedText.name()));
     m_failure->hide();
     ground->installEventFilter(this);
 }
@@ -391,7 +401,6 @@ void DocumentPreviewDialog::setupHeader(QWidget *header)
 
     m_closeButton = new KtIconButton(QStringLiteral("close"), {}, header);
     m_closeButton->setObjectName(QStringLiteral("documentPreviewClose"));
-    m_closeButton->setIconColour(kMutedText);
     connect(m_closeButton, &QPushButton::clicked, this, &DocumentPreviewDialog::closePreview);
     row->addWidget(m_closeButton);
 }
@@ -412,8 +421,18 @@ void DocumentPreviewDialog::setupShortcuts()
 void DocumentPreviewDialog::applyStyle()
 {
     const DocTemplate current = currentTemplate();
-    const QColor accent = QColor::fromRgb(DocTemplates::info(current).accentRgb);
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkText.name()));
+    const DocStyle &palette = DocStyle::of(current);
+    const QColor accent = palette.accent;
+    const QColor darkText = palette.darkText;
+    const QColor mutedText = palette.mutedText;
+    static_cast<HeaderBar *>(m_header)->setRule(palette.rule);
+    static_cast<PreviewGround *>(m_previewArea)->setGround(palette.pageBackground);
+    QPalette viewColours = m_view->palette();
+    viewColours.setColor(QPalette::Dark, palette.pageBackground);
+    m_view->setPalette(viewColours);
+    m_failure->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(mutedText.name()));
+    m_closeButton->setIconColour(mutedText);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(darkText.name()));
     const QString hover = QStringLiteral("QToolButton, QPushButton { border: none; border-radius: 8px; background: "
                                          "transparent; } QToolButton:hover, QPushButton:hover { background: %1; } "
                                          "QToolButton:focus, QPushButton:focus { border: 1.5px solid %2; } "
@@ -428,7 +447,7 @@ void DocumentPreviewDialog::applyStyle()
     m_shareButton->setIconColour(accent);
     m_exportButton->setIconColour(accent);
     m_acceptanceButton->setIconName(m_showAcceptance ? QStringLiteral("draw") : QStringLiteral("edit"));
-    m_acceptanceButton->setIconColour(m_showAcceptance ? accent : kMutedText);
+    m_acceptanceButton->setIconColour(m_showAcceptance ? accent : mutedText);
     m_acceptanceButton->setToolTip(m_showAcceptance ? QStringLiteral("Hide client acceptance")
                                                     : QStringLiteral("Show client acceptance"));
     const QColor menuColour = m_templateMenu->palette().color(QPalette::Text);
@@ -443,7 +462,7 @@ void DocumentPreviewDialog::applyStyle()
     menuColours.setColor(QPalette::Window, Qt::white);
     menuColours.setColor(QPalette::Highlight, QColor::fromRgbF(0.88f + 0.12f * accent.redF(), 0.88f + 0.12f * accent.greenF(),
                                                                 0.88f + 0.12f * accent.blueF()));
-    menuColours.setColor(QPalette::HighlightedText, kDarkText);
+    menuColours.setColor(QPalette::HighlightedText, darkText);
     m_templateMenu->setPalette(menuColours);
     static_cast<BuildSpinner *>(m_spinner)->setColour(accent);
 }

@@ -109,6 +109,7 @@ private:
     bool m_building = false;
 
     QWidget *m_panel = nullptr;
+    QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;
     QToolButton *m_templateButton = nullptr;
     QMenu *m_templateMenu = nullptr;
