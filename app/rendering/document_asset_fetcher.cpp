@@ -66,8 +66,9 @@ QCoro::Task<QImage> DocumentAssetFetcher::download(QString url, Options options)
 
 QCoro::Task<DocumentAssets> DocumentAssetFetcher::fetch(DocumentInputs inputs, CompanySettings company)
 {
-    Options options;
-    co_return co_await fetch(std::move(inputs), std::move(company), options);
+    const Options options;
+    QCoro::Task<DocumentAssets> fetching = fetch(std::move(inputs), std::move(company), options);
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<DocumentAssets> DocumentAssetFetcher::fetch(DocumentInputs inputs, CompanySettings company,
@@ -85,8 +86,10 @@ QCoro::Task<DocumentAssets> DocumentAssetFetcher::fetch(DocumentInputs inputs, C
     const QByteArray logoBytes = company.logoBytes();
     if (!logoBytes.isEmpty())
         assets.logo = QImage::fromData(logoBytes);
-    else if (!company.logoUrl.trimmed().isEmpty())
-        assets.logo = co_await download(company.logoUrl.trimmed(), options);
+    else if (!company.logoUrl.trimmed().isEmpty()) {
+        QCoro::Task<QImage> logo = download(company.logoUrl.trimmed(), options);
+        assets.logo = co_await std::move(logo);
+    }
 
     QSet<QString> seen;
     for (const DocPreviewItem &item : inputs.items) {
@@ -101,7 +104,8 @@ QCoro::Task<DocumentAssets> DocumentAssetFetcher::fetch(DocumentInputs inputs, C
             qCDebug(lcAssets) << "no link for a line picture:" << error.what();
             continue;
         }
-        const QImage picture = co_await download(link, options);
+        QCoro::Task<QImage> downloading = download(link, options);
+        const QImage picture = co_await std::move(downloading);
         if (!picture.isNull())
             assets.itemImages.insert(path, picture);
     }

@@ -1,6 +1,7 @@
 #include "app/rendering/document_pdf.h"
 
 #include "app/rendering/corporate_layout.h"
+#include "app/rendering/document_asset_fetcher.h"
 #include "app/rendering/doc_style.h"
 #include "app/rendering/document_blocks.h"
 #include "app/rendering/document_page_data.h"
@@ -53,6 +54,21 @@ QByteArray DocumentPdf::build(const DocumentPageInput &page)
     const std::unique_ptr<pdf::FlowDocument> doc = layoutFor(blocks);
     const QString title = resolved.inputs.docType.trimmed() + QLatin1Char(' ') + data.docRef;
     return doc->toPdf(pdf::PdfInfo{title, data.companyDisplayName});
+}
+
+QCoro::Task<QByteArray> DocumentPdf::fetchAndBuild(DocumentInputs inputs, CompanySettings company, DocTemplate templ,
+                                                   bool showAcceptance)
+{
+    DocumentPageInput page;
+    // The task is made on a line of its own: copies of aggregates inside an awaiting statement are
+    // destroyed twice by our compiler.
+    QCoro::Task<DocumentAssets> fetching = DocumentAssetFetcher::fetch(inputs, company);
+    page.assets = co_await std::move(fetching);
+    page.inputs = std::move(inputs);
+    page.company = std::move(company);
+    page.templ = templ;
+    page.showAcceptance = showAcceptance;
+    co_return build(page);
 }
 
 int DocumentPdf::pageCount(const DocumentPageInput &page)

@@ -3,6 +3,7 @@
 #include "app/rendering/document_inputs.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace kestrel {
@@ -12,6 +13,11 @@ namespace kestrel {
 class DocumentPdf {
 public:
     static QByteArray build(const DocumentPageInput &page);
+    // The whole road of a preview, share or print: the logo and line pictures fetched (failures
+    // leave them out), then the pure build above.
+    static QCoro::Task<QByteArray> fetchAndBuild(DocumentInputs inputs, CompanySettings company, DocTemplate templ,
+                                                 bool showAcceptance);
+
     // The pages without writing them: how many there are (tests, previews of a page count).
     static int pageCount(const DocumentPageInput &page);
 

@@ -50,8 +50,7 @@ constexpr double kSlack = 0.01;
 
 class TextNode final : public Node {
 public:
-    // Paragraphs are laid out one by one: a line separator inside one layout would reach the PDF's
-    // character map as the space glyph's character and break text extraction.
+    // Each "\n" starts a paragraph of its own; paragraphs are laid out one by one.
     TextNode(const QString &content, const TextStyle &style)
         : m_paragraphs(content.isEmpty() ? QStringList() : content.split(QLatin1Char('\n'))), m_style(style),
           m_font(pdfFont(style.size, style.bold, style.letterSpacing))

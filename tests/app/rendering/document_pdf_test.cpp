@@ -1,5 +1,5 @@
 #include "app/rendering/document_pdf.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 #include "tools/render_samples/sample_fixtures.h"
 
 #include <QDir>
@@ -160,6 +160,21 @@ TEST(DocumentPdf, LongInvoiceFlowsOntoMorePages)
     EXPECT_FALSE(single.contains(QStringLiteral("Page 1 of")));
 }
 
+TEST(DocumentPdf, PicturesOnlyWhereTheyLoaded)
+{
+    // Image objects: the logo (with its transparency mask) and the first line's picture.
+    const qsizetype all = DocumentPdf::build(samplePage(samples::sampleInvoice())).count("/Subtype /Image");
+    // A picture that failed to load leaves the description alone, with no empty box.
+    DocumentPageInput page = samplePage(samples::sampleInvoice());
+    page.assets.itemImages.clear();
+    const QByteArray bytes = DocumentPdf::build(page);
+    EXPECT_EQ(bytes.count("/Subtype /Image"), all - 1);
+    EXPECT_TRUE(allText(bytes).contains(QStringLiteral("Website design and build")));
+    page.company.logoBytesBase64.clear();
+    page.assets.logo = QImage();
+    EXPECT_EQ(DocumentPdf::build(page).count("/Subtype /Image"), 0);
+}
+
 TEST(DocumentPdf, TextStaysTextAndFontsAreEmbedded)
 {
     const QByteArray bytes = DocumentPdf::build(samplePage(samples::sampleInvoice()));
@@ -176,6 +191,32 @@ TEST(DocumentPdf, TextStaysTextAndFontsAreEmbedded)
     const QSizeF size = pdf.pagePointSize(0);
     EXPECT_NEAR(size.width(), 595.28, 1);
     EXPECT_NEAR(size.height(), 841.89, 1);
+}
+
+TEST(DocumentPdf, SettlementAndAcceptanceMoveTogether)
+{
+    // Enough lines that the rows end low on the first page, leaving no room for what follows them.
+    bool moved = false;
+    for (int lines = 10; lines <= 20; ++lines) {
+        SCOPED_TRACE(lines);
+        DocumentInputs quote = samples::sampleQuote();
+        quote.notes = QStringLiteral("First paragraph of terms.\nSecond paragraph of terms.\nThird paragraph.");
+        quote.items.clear();
+        for (int i = 1; i <= lines; ++i)
+            quote.items.append(DocPreviewItem{QStringLiteral("Quoted work %1").arg(i), 1, 50, 0.15});
+        const QStringList pages = test::pdfPageTexts(DocumentPdf::build(samplePage(quote)));
+        ASSERT_FALSE(pages.isEmpty());
+        moved = moved || pages.size() > 1;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString text = flat(pages[i]);
+            const bool totals = text.contains(QStringLiteral("Subtotal"));
+            EXPECT_EQ(text.contains(QStringLiteral("CLIENT ACCEPTANCE")), totals);
+            EXPECT_EQ(text.contains(QStringLiteral("NOTES & TERMS")), totals);
+            EXPECT_EQ(totals, i == pages.size() - 1);
+        }
+        EXPECT_TRUE(flat(pages.join(QLatin1Char(' '))).contains(QStringLiteral("Quoted work %1").arg(lines)));
+    }
+    EXPECT_TRUE(moved);
 }
 
 TEST(DocumentPdf, PicturesOfLongInvoice)

@@ -1,6 +1,6 @@
 #include "platform/pdf/flow_document.h"
 #include "platform/pdf/pdf_fonts.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 
 #include <QRegularExpression>
 
