@@ -3,7 +3,6 @@
 #include "app/core/detach.h"
 #include "app/desktop/file_share_service.h"
 #include "app/rendering/doc_style.h"
-#include "app/rendering/document_asset_fetcher.h"
 #include "app/rendering/document_pdf.h"
 #include "app/rendering/pdf_print.h"
 #include "app/settings/settings_provider.h"
@@ -636,13 +635,7 @@ QCoro::Task<> showDocumentPreview(QWidget *context, DocumentPreviewSetup setup)
 QCoro::Task<QByteArray> buildPreviewPdf(DocumentInputs inputs, DocTemplate docTemplate, bool showAcceptance)
 {
     const CompanySettings company = settingsProvider().state();
-    DocumentPageInput page;
-    page.assets = co_await DocumentAssetFetcher::fetch(inputs, company);
-    page.inputs = inputs;
-    page.company = company;
-    page.templ = docTemplate;
-    page.showAcceptance = showAcceptance;
-    co_return DocumentPdf::build(page);
+    co_return co_await DocumentPdf::fetchAndBuild(inputs, company, docTemplate, showAcceptance);
 }
 
 QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,

@@ -3,7 +3,7 @@
 // keys and size.
 #include "app/desktop/file_share_service.h"
 #include "app/rendering/document_preview_dialog.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/run_task.h"
 #include "tools/render_samples/sample_fixtures.h"
 

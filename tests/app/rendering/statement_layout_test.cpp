@@ -3,7 +3,7 @@
 #include "app/core/clock.h"
 #include "app/rendering/statement_layout.h"
 #include "app/rendering/statement_service.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 
 #include <QDir>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "app/core/supabase_service.h"
 #include "app/desktop/file_share_service.h"
 #include "app/rendering/statement_service.h"
-#include "tests/app/rendering/pdf_text.h"
+#include "tests/support/pdf_text.h"
 #include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/stack_env.h"
 #include "tests/backend/support/storage_owner_fixture.h"
