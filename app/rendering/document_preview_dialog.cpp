@@ -10,6 +10,7 @@
 #include "app/ui/material_icon.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBuffer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -223,7 +224,7 @@ DocumentPreviewDialog::DocumentPreviewDialog(DocumentPreviewSetup setup, QWidget
     placePanel();
     show();
     raise();
-    m_panel->setFocus();
+    m_templateButton->setFocus();
     rebuildPreview();
 
     // The automatic share runs once, after the first frame, and only while the preview is still open.
@@ -496,6 +497,17 @@ void DocumentPreviewDialog::mousePressEvent(QMouseEvent *event)
 {
     if (!m_panel->geometry().contains(event->position().toPoint()))
         closePreview();
+}
+
+// Tab keeps to the preview's own controls while it is open, as in a modal window.
+bool DocumentPreviewDialog::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain{m_templateButton, m_acceptanceButton, m_shareButton, m_exportButton, m_closeButton};
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype count = chain.size();
+    const qsizetype target = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DocumentPreviewDialog::closePreview()

@@ -219,6 +219,14 @@ TEST_F(DocumentPreviewDialogTest, TemplateMenuWorksByKeyboard)
     QTest::keyClick(button, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->currentTemplate() != DocTemplate::Corporate; }));
     EXPECT_EQ(dialog->currentTemplate(), DocTemplate::ExecutiveNavy);
+
+    // Tab stays inside the preview: past the close button it comes round to the template menu.
+    auto *close = child<QPushButton>("documentPreviewClose");
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), close);
 }
 
 TEST_F(DocumentPreviewDialogTest, SharesTheShownBytesUnderTheDocumentsName)
