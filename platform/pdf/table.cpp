@@ -131,7 +131,7 @@ double Table::pieceHeight(int from, int to, double width, bool withHeader, bool 
 }
 
 void Table::paintLine(QPainter &painter, const TableRow &line, const Insets &padding, const QList<double> &widths,
-                      double x, double y, double height) const
+                      double x, double y, double height, bool header) const
 {
     for (qsizetype c = 0; c < widths.size(); ++c) {
         if (c < line.cells.size() && line.cells[c]) {
@@ -144,9 +144,11 @@ void Table::paintLine(QPainter &painter, const TableRow &line, const Insets &pad
             double cx = x + padding.left;
             const double cw = w < inner ? w : inner;
             if (w < inner) {
-                if (m_columns[c].align & Qt::AlignRight)
+                const Qt::Alignment align =
+                    header && m_style.headerAlign ? *m_style.headerAlign : m_columns[c].align;
+                if (align & Qt::AlignRight)
                     cx += inner - w;
-                else if (m_columns[c].align & Qt::AlignHCenter)
+                else if (align & Qt::AlignHCenter)
                     cx += (inner - w) / 2;
             }
             double cy = y + padding.top;
@@ -175,7 +177,7 @@ void Table::paintPiece(QPainter &painter, const QRectF &rect, int from, int to, 
             else
                 painter.fillPath(roundedPath(band, m_style.headerCorners), m_style.headerFill);
         }
-        paintLine(painter, *m_header, m_style.headerPadding, widths, rect.left(), y, h);
+        paintLine(painter, *m_header, m_style.headerPadding, widths, rect.left(), y, h, true);
         y += h;
     }
     for (int i = from; i < to; ++i) {
@@ -193,6 +195,15 @@ void Table::paintPiece(QPainter &painter, const QRectF &rect, int from, int to, 
     if (closing && m_style.closingBarWidth > 0) {
         painter.fillRect(QRectF(rect.left(), y, width, m_style.closingBarWidth), m_style.closingBarColor);
         y += m_style.closingBarWidth;
+    }
+    if (m_style.columnDividerWidth > 0 && m_style.columnDividerColor.alpha() > 0) {
+        double x = rect.left();
+        for (qsizetype c = 0; c + 1 < widths.size(); ++c) {
+            x += widths[c];
+            painter.fillRect(QRectF(x - m_style.columnDividerWidth / 2, rect.top(), m_style.columnDividerWidth,
+                                    y - rect.top()),
+                             m_style.columnDividerColor);
+        }
     }
     if (m_style.borderWidth > 0 && m_style.borderColor.alpha() > 0) {
         const double half = m_style.borderWidth / 2;

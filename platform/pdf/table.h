@@ -52,6 +52,11 @@ struct TableStyle {
     QColor closingBarColor = Qt::transparent;
     double closingBarWidth = 0;
     bool repeatHeader = true;
+    // Lines between columns, through the header and every row.
+    QColor columnDividerColor = Qt::transparent;
+    double columnDividerWidth = 0;
+    // Where header cells narrower than their column sit; none: the column's alignment.
+    std::optional<Qt::Alignment> headerAlign{};
 };
 
 // A table whose rows are never split. On its own it is one node; a flowing document lays it out
@@ -77,7 +82,7 @@ public:
 private:
     double lineHeight(const TableRow &line, const Insets &padding, const QList<double> &widths) const;
     void paintLine(QPainter &painter, const TableRow &line, const Insets &padding, const QList<double> &widths,
-                   double x, double y, double height) const;
+                   double x, double y, double height, bool header = false) const;
     const QList<double> &widthsCached(double width) const;
 
     QList<TableColumn> m_columns;
