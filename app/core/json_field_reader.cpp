@@ -79,6 +79,23 @@ int JsonFieldReader::integer(const QString &key, int fallback) const
     return int(number);
 }
 
+int JsonFieldReader::truncatedInteger(const QString &key, int fallback) const
+{
+    if (isNull(key))
+        return fallback;
+    const QJsonValue value = m_json.value(key);
+    if (!value.isDouble())
+        fail(key, "a number");
+    const double number = std::trunc(value.toDouble());
+    if (std::isnan(number))
+        fail(key, "a number");
+    if (number <= std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    if (number >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return int(number);
+}
+
 double JsonFieldReader::real(const QString &key, double fallback) const
 {
     if (isNull(key))

@@ -27,6 +27,8 @@ public:
     std::optional<QString> optionalText(const QString &key) const;
     // A JSON number without a fractional part that fits an int.
     int integer(const QString &key, int fallback) const;
+    // Any JSON number, truncated toward zero (and held to the int range).
+    int truncatedInteger(const QString &key, int fallback) const;
     // Any JSON number.
     double real(const QString &key, double fallback) const;
     bool truth(const QString &key, bool fallback) const;

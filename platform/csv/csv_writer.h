@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kestrel::csv {
+
+// One field of a row: text, which is guarded against spreadsheet formulas, or a number, which is
+// written as given.
+class CsvCell {
+public:
+    CsvCell(QString text); // NOLINT(google-explicit-constructor): rows read as lists of texts
+    CsvCell(const char *text);
+    static CsvCell number(qint64 value);
+    static CsvCell number(double value);
+
+    // The field as written: a text starting with = + - @ or a tab gets a leading ', and a field
+    // holding a comma, a double quote, CR or LF is enclosed in double quotes with its quotes doubled.
+    QString encoded() const;
+
+private:
+    CsvCell(QString value, bool isNumber);
+
+    QString m_value;
+    bool m_isNumber = false;
+};
+
+// Comma-separated rows, each ended by LF (so the file ends with one), UTF-8 without a byte-order mark.
+class CsvWriter {
+public:
+    void addRow(const QList<CsvCell> &cells);
+    const QString &text() const { return m_text; }
+    QByteArray bytes() const { return m_text.toUtf8(); }
+
+private:
+    QString m_text;
+};
+
+} // namespace kestrel::csv
