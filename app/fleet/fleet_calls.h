@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/fleet/fleet_dialogs.h"
+#include "app/fleet/driver_report.h"
 #include "app/fleet/fleet_dashboard_screen.h"
 
 #include <QCoroTask>
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 
 namespace kestrel::fleet_calls {
 
@@ -23,18 +23,7 @@ QCoro::Task<> setVehicleDate(QString vehicleId, QString column, QDate date);
 // One trip row of a driver, as stored with its embedded vehicle.
 QCoro::Task<QList<QJsonObject>> tripsOfDriver(QString driverId);
 
-struct ReportRow {
-    QString registration;
-    QString make;
-    QString model;
-    QString vehicleType;
-    QString lastServiceDate; // yyyy-MM-dd or empty
-    std::optional<int> odometer;
-};
-// Driver name to that driver's vehicles, latest service first.
-using DriverReport = QMap<QString, QList<ReportRow>>;
-QCoro::Task<DriverReport> reportByDriver();
-// The report as CSV bytes: a header line, one line per vehicle in group order, a final line feed.
-QByteArray reportCsv(const DriverReport &report);
+// The vehicles grouped by driver, in the order they are shown and written.
+QCoro::Task<DriverServiceReport> reportByDriver();
 
 } // namespace kestrel::fleet_calls

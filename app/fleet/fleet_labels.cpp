@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -214,18 +216,6 @@ QString tripOdometer(int start, std::optional<int> end)
     return text + QStringLiteral(" km");
 }
 
-QStringList reportGroupOrder(QStringList names)
-{
-    const QString unassigned = QStringLiteral("Unassigned");
-    const bool hasUnassigned = names.removeAll(unassigned) > 0;
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-    if (hasUnassigned)
-        names << unassigned;
-    return names;
-}
-
 QString reportVehicleSubtitle(const QString &make, const QString &model, const QString &vehicleType,
                               const QString &lastServiceDate)
 {
@@ -240,12 +230,6 @@ QString reportVehicleSubtitle(const QString &make, const QString &model, const Q
         + (lastServiceDate.isEmpty() ? QStringLiteral("No service date") : reportDate(lastServiceDate));
     const QString description = described.join(QLatin1Char(' '));
     return description.isEmpty() ? service : description + QStringLiteral(" • ") + service;
-}
-
-QString reportFileName(const QDateTime &localNow)
-{
-    return QStringLiteral("fleet_report_by_driver_") + localNow.toString(QStringLiteral("yyyyMMdd_HHmm"))
-        + QStringLiteral(".csv");
 }
 
 } // namespace kestrel::fleet_labels

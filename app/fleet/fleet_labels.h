@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -58,11 +57,8 @@ QString alertMaintenanceLine(const QString &maintenanceType, const QString &main
 QString tripTitle(const QString &startLocation, const QString &endLocation);
 QString tripOdometer(int start, std::optional<int> end);
 
-// Report: the groups' order, "Unassigned" last and the others by character code.
-QStringList reportGroupOrder(QStringList names);
+// Report: "Toyota Hilux · bakkie • Last: Mar 5, 2025".
 QString reportVehicleSubtitle(const QString &make, const QString &model, const QString &vehicleType,
                               const QString &lastServiceDate);
-// "fleet_report_by_driver_20250305_1407.csv".
-QString reportFileName(const QDateTime &localNow);
 
 } // namespace kestrel::fleet_labels

@@ -47,7 +47,7 @@ QCoro::Task<> FleetReportByDriverScreen::load()
 {
     QPointer<FleetReportByDriverScreen> self(this);
     setLoading(true);
-    std::optional<fleet_calls::DriverReport> report;
+    std::optional<DriverServiceReport> report;
     QString failure;
     try {
         report = co_await fleet_calls::reportByDriver();
@@ -109,8 +109,9 @@ void FleetReportByDriverScreen::rebuild()
     top->addStretch(1);
     m_contentLayout->addLayout(top);
 
-    for (const QString &name : fleet_labels::reportGroupOrder(m_report->keys())) {
-        const QList<fleet_calls::ReportRow> rows = m_report->value(name);
+    for (const DriverServiceGroup &driverGroup : std::as_const(*m_report)) {
+        const QString &name = driverGroup.driverName;
+        const QList<ServiceReportRow> &rows = driverGroup.rows;
         auto *group = new QFrame(m_content);
         group->setObjectName(QStringLiteral("reportGroup"));
         group->setStyleSheet(QStringLiteral("QFrame#reportGroup { background: white; border: 1px solid %1; border-radius: 12px; }")
@@ -135,7 +136,7 @@ void FleetReportByDriverScreen::rebuild()
         auto *linesLayout = new QVBoxLayout(lines);
         linesLayout->setContentsMargins(24, 0, 8, 6);
         linesLayout->setSpacing(6);
-        for (const fleet_calls::ReportRow &row : rows) {
+        for (const ServiceReportRow &row : rows) {
             auto *line = new QWidget(lines);
             line->setObjectName(QStringLiteral("reportLine"));
             auto *lineLayout = new QHBoxLayout(line);
@@ -145,14 +146,16 @@ void FleetReportByDriverScreen::rebuild()
             auto *registration = new QLabel(row.registration, line);
             registration->setStyleSheet(QStringLiteral("font-weight: 600;"));
             names->addWidget(registration);
-            auto *subtitle = new QLabel(fleet_labels::reportVehicleSubtitle(row.make, row.model, row.vehicleType,
-                                                                            row.lastServiceDate),
+            auto *subtitle = new QLabel(fleet_labels::reportVehicleSubtitle(row.make.value_or(QString()),
+                                                                            row.model.value_or(QString()),
+                                                                            row.vehicleType.value_or(QString()),
+                                                                            row.lastServiceDate.value_or(QString())),
                                         line);
             subtitle->setObjectName(QStringLiteral("reportSubtitle"));
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted().name()));
             names->addWidget(subtitle);
             lineLayout->addLayout(names, 1);
-            lineLayout->addWidget(new QLabel(QStringLiteral("%1 km").arg(row.odometer.value_or(0)), line));
+            lineLayout->addWidget(new QLabel(QStringLiteral("%1 km").arg(row.odometer), line));
             linesLayout->addWidget(line);
         }
         lines->hide();
@@ -181,8 +184,8 @@ QCoro::Task<> FleetReportByDriverScreen::exportCsv()
         co_return;
     QPointer<FleetReportByDriverScreen> self(this);
     setExporting(true);
-    const QByteArray bytes = fleet_calls::reportCsv(*m_report);
-    const QString fileName = fleet_labels::reportFileName(Clock::now().toTimeZone(Clock::localZone()));
+    const QByteArray bytes = DriverReports::csv(*m_report);
+    const QString fileName = DriverReports::csvFileName(Clock::now().toTimeZone(Clock::localZone()));
     QString failure;
     try {
         co_await FileShareService::shareBytes(bytes, fileName, QStringLiteral("Fleet report by driver"),

@@ -30,7 +30,7 @@ private:
     void rebuild();
     void setExporting(bool exporting);
 
-    std::optional<fleet_calls::DriverReport> m_report;
+    std::optional<DriverServiceReport> m_report;
     QString m_failure;
     bool m_exporting = false;
     KtIconButton *m_exportAction;
