@@ -174,9 +174,9 @@ QWidget *FleetDriverTripsScreen::tripCard(const QJsonObject &trip)
                                                     end ? std::optional<int>(static_cast<int>(*end)) : std::nullopt),
                          chips));
     if (const std::optional<double> distance = realOf(trip, "distance_km"))
-        flow->addWidget(chip(QStringLiteral("route"), QString::number(*distance, 'f', 1) + QStringLiteral(" km"), chips));
+        flow->addWidget(chip(QStringLiteral("route"), fleet_labels::fixed(*distance, 1) + QStringLiteral(" km"), chips));
     if (const std::optional<double> fuel = realOf(trip, "fuel_used_litres"); fuel && *fuel > 0)
-        flow->addWidget(chip(QStringLiteral("local_gas_station"), QString::number(*fuel, 'f', 1) + QStringLiteral(" L"), chips));
+        flow->addWidget(chip(QStringLiteral("local_gas_station"), fleet_labels::fixed(*fuel, 1) + QStringLiteral(" L"), chips));
     column->addWidget(chips);
 
     if (const QString purpose = textOf(trip, "purpose"); !purpose.isEmpty()) {

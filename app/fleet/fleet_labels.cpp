@@ -39,6 +39,13 @@ bool present(const std::optional<QString> &text)
 
 } // namespace
 
+QString fixed(double value, int decimals)
+{
+    // Halves go away from zero, as the figures are shown elsewhere in the program.
+    const double scale = std::pow(10.0, decimals);
+    return QString::number(std::round(value * scale) / scale, 'f', decimals);
+}
+
 QString shortDate(const QDate &date)
 {
     return QStringLiteral("%1 %2 %3").arg(date.day(), 2, 10, QLatin1Char('0')).arg(monthName(date.month())).arg(date.year());
@@ -75,8 +82,7 @@ QString reportDate(const QString &isoDate)
 
 QString monthFuelText(double amount)
 {
-    // Halves go away from zero, as the rand figures elsewhere.
-    return QStringLiteral("R") + QString::number(std::round(amount), 'f', 0);
+    return QStringLiteral("R") + fixed(amount, 0);
 }
 
 QString fuelTotalText(double amount)
@@ -91,7 +97,7 @@ QString fuelRowSubtitle(const std::optional<QString> &station, const std::option
         parts << *station;
     if (present(fuelType))
         parts << fuelType->left(1).toUpper() + fuelType->mid(1);
-    parts << QString::number(litres, 'f', 1) + QStringLiteral(" L");
+    parts << fixed(litres, 1) + QStringLiteral(" L");
     return parts.join(QStringLiteral(" · "));
 }
 

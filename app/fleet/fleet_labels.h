@@ -10,6 +10,8 @@ namespace kestrel::fleet_labels {
 
 // The dashboard's texts, the same on every machine whatever its locale.
 
+// The value with the given decimals, halves away from zero: 55.25 gives "55.3".
+QString fixed(double value, int decimals);
 // "05 Mar 2031": the day with two digits and the English month abbreviation.
 QString shortDate(const QDate &date);
 // "5/3/2031": day, month and year without leading zeros.
