@@ -102,6 +102,7 @@ VehicleCard::VehicleCard(VehicleCardView view, VehicleCardActions actions, QWidg
                                 .arg(colour.name(), rgba(colour, m_view.hasAlert ? 0.12 : 0.1)),
                             this);
     badge->setObjectName(QStringLiteral("statusBadge"));
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     right->addWidget(badge, 0, Qt::AlignRight);
     m_assign = new KTButton(m_view.assignedDriverId ? QStringLiteral("Reassign") : QStringLiteral("Assign"),
                             {.action = [this] {

@@ -15,6 +15,7 @@
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,7 +78,10 @@ FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
     m_bellBadge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 0 5px; "
                                               "font-size: 11px; font-weight: 700;")
                                    .arg(kRed.name()));
-    bellLayout->addWidget(m_bellBadge);
+    m_bellBadge->setFixedHeight(16);
+    m_bellBadge->setAlignment(Qt::AlignCenter);
+    m_bellBadge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    bellLayout->addWidget(m_bellBadge, 0, Qt::AlignVCenter);
     m_bell->hide();
     addTitleAction(m_bell);
     addRefresh([this] { return load(); });
@@ -108,10 +112,12 @@ FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(m_content);
     setBody(scroll);
+    m_content->installEventFilter(this);
 
     m_refreshTimer->setInterval(s_intervalForTesting.value_or(kRefreshInterval));
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (isVisible())
+        // A tick while a load or an add runs waits for the next one.
+        if (isVisible() && !isLoading())
             detach(load(), this);
     });
     setLoading(true);
@@ -141,10 +147,11 @@ void FleetDashboardScreen::hideEvent(QHideEvent *event)
     FleetPage::hideEvent(event);
 }
 
-void FleetDashboardScreen::resizeEvent(QResizeEvent *event)
+bool FleetDashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    FleetPage::resizeEvent(event);
-    placeCards();
+    if (watched == m_content && event->type() == QEvent::Resize)
+        placeCards();
+    return FleetPage::eventFilter(watched, event);
 }
 
 QCoro::Task<> FleetDashboardScreen::load()

@@ -217,6 +217,7 @@ FleetDatePicker::FleetDatePicker(const QString &title, QDate first, QDate initia
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(initial);
     m_calendar->setGridVisible(false);
+    m_calendar->setMinimumSize(340, 280);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setLocale(QLocale(QLocale::English, QLocale::SouthAfrica));
     content()->addWidget(m_calendar);

@@ -74,6 +74,8 @@ protected:
             view = std::make_unique<RouterView>(*appRouter);
             view->resize(1440, 920);
             view->show();
+            view->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         } else {
             appRouter->go(location);
         }
@@ -303,6 +305,7 @@ TEST_F(FleetScreensTest, AddVehicleByTypingRefusesUnreadableNumbersAndStoresTheR
     savePictures("fleet_dashboard_empty");
 
     // Ctrl+N opens the dialog; a blank registration does nothing.
+    screen->setFocus();
     QTest::keyClick(screen, Qt::Key_N, Qt::ControlModifier);
     auto *dialog = waitForDialog<AddVehicleDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -345,6 +348,9 @@ TEST_F(FleetScreensTest, AddVehicleByTypingRefusesUnreadableNumbersAndStoresTheR
 
     // F5 reloads.
     const int loads = screen->loadsStarted();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    screen->setFocus();
     QTest::keyClick(screen, Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loadsStarted() > loads && !screen->isLoading(); }, 10000));
 }
