@@ -1,6 +1,7 @@
 #include "app/fleet/fleet_cards.h"
 
 #include "app/fleet/fleet_labels.h"
+#include "app/fleet/service_bar.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_icon_button.h"
@@ -124,10 +125,10 @@ VehicleCard::VehicleCard(VehicleCardView view, VehicleCardActions actions, QWidg
     row->addWidget(m_more, 0, Qt::AlignTop);
     body()->addLayout(row);
 
-    if (const std::optional<fleet_labels::ServiceBar> bar = fleet_labels::serviceBar(m_view.odometer, m_view.serviceOdoLimit)) {
-        const QColor barColour = bar->level == fleet_labels::BarLevel::Over ? kRed
-            : bar->level == fleet_labels::BarLevel::Near                      ? kOrange
-                                                                              : kGreen;
+    if (const std::optional<ServiceBar> bar = ServiceBar::of(m_view.odometer, m_view.serviceOdoLimit)) {
+        const QColor barColour = bar->level == ServiceBar::Level::Due    ? kRed
+            : bar->level == ServiceBar::Level::Near                        ? kOrange
+                                                                           : kGreen;
         auto *barRow = new QHBoxLayout;
         barRow->setSpacing(8);
         barRow->addWidget(iconLabel(QStringLiteral("speed"), barColour, 16, this));
@@ -142,7 +143,7 @@ VehicleCard::VehicleCard(VehicleCardView view, VehicleCardActions actions, QWidg
                                                "QProgressBar::chunk { background: %1; border-radius: 3px; }")
                                     .arg(barColour.name()));
         barRow->addWidget(progress, 1);
-        auto *text = textLabel(bar->text,
+        auto *text = textLabel(QStringLiteral("%1 / %2 km").arg(m_view.odometer).arg(*m_view.serviceOdoLimit),
                                QStringLiteral("color: %1;%2").arg(barColour.name(),
                                                                   bar->bold ? QStringLiteral(" font-weight: 700;") : QString()),
                                this);

@@ -114,18 +114,6 @@ QString vehicleLine(const std::optional<QString> &make, const std::optional<QStr
     return parts.join(QLatin1Char(' '));
 }
 
-std::optional<ServiceBar> serviceBar(int odometer, std::optional<int> limit)
-{
-    if (!limit || *limit < 1)
-        return std::nullopt;
-    ServiceBar bar;
-    bar.ratio = std::clamp(static_cast<double>(odometer) / *limit, 0.0, 1.0);
-    bar.level = bar.ratio >= 1.0 ? BarLevel::Over : bar.ratio >= 0.85 ? BarLevel::Near : BarLevel::Good;
-    bar.bold = bar.ratio >= 0.85;
-    bar.text = QStringLiteral("%1 / %2 km").arg(odometer).arg(*limit);
-    return bar;
-}
-
 QString alertLabel(const QString &type)
 {
     if (type == u"license_expiry")

@@ -32,17 +32,6 @@ QString fuelRowSubtitle(const std::optional<QString> &station, const std::option
 QString vehicleLine(const std::optional<QString> &make, const std::optional<QString> &model,
                     const std::optional<QString> &vehicleType);
 
-enum class BarLevel { Good, Near, Over };
-
-struct ServiceBar {
-    double ratio = 0;
-    BarLevel level = BarLevel::Good;
-    QString text; // "13500 / 15000 km"
-    bool bold = false;
-};
-// None when there is no limit or it is below 1.
-std::optional<ServiceBar> serviceBar(int odometer, std::optional<int> limit);
-
 // Alerts.
 QString alertLabel(const QString &type);
 QString alertActionText(const QString &type);

@@ -301,3 +301,6 @@ grant select, insert, update, delete on table public.vehicles, public.fleet_trip
   to authenticated;
 grant all on table public.vehicles, public.fleet_trips, public.fleet_fuel_logs, public.fleet_maintenance,
   public.fleet_inspections, public.fleet_incidents, public.companion_presence to service_role;
+
+-- The fleet's live map follows who is on duty as it changes.
+alter publication supabase_realtime add table public.companion_presence;

@@ -136,6 +136,25 @@ for owner in A B; do
     "insert into public.tasks (project_id, title) values ('${ROW[projects:$owner]}', '$owner task') returning id" commit)
   ROW[companion_notifications:$owner]=$(as authenticated "$uid" \
     "insert into public.companion_notifications (company_id, title) values ('$co', '$owner notice') returning id" commit)
+  # Fleet: a bare vehicle (with maintenance) and one that has history of every kind.
+  member=${ROW[team_members:$owner]}
+  ROW[vehicles:$owner]=$(as authenticated "$uid" \
+    "insert into public.vehicles (company_id, registration, assigned_driver_id) values ('$co', '$owner 1', '$member') returning id" commit)
+  ROW[fleet_vehicle:$owner]=$(as authenticated "$uid" \
+    "insert into public.vehicles (company_id, registration) values ('$co', '$owner 2') returning id" commit)
+  held=${ROW[fleet_vehicle:$owner]}
+  ROW[fleet_maintenance:$owner]=$(as authenticated "$uid" \
+    "insert into public.fleet_maintenance (company_id, vehicle_id, description) values ('$co', '${ROW[vehicles:$owner]}', '$owner service') returning id" commit)
+  ROW[fleet_trips:$owner]=$(as authenticated "$uid" \
+    "insert into public.fleet_trips (company_id, vehicle_id, driver_id, started_at) values ('$co', '$held', '$member', now()) returning id" commit)
+  ROW[fleet_fuel_logs:$owner]=$(as authenticated "$uid" \
+    "insert into public.fleet_fuel_logs (company_id, vehicle_id, driver_id, filled_at, litres) values ('$co', '$held', '$member', now(), 40) returning id" commit)
+  ROW[fleet_inspections:$owner]=$(as authenticated "$uid" \
+    "insert into public.fleet_inspections (company_id, vehicle_id, driver_id, inspected_at) values ('$co', '$held', '$member', now()) returning id" commit)
+  ROW[fleet_incidents:$owner]=$(as authenticated "$uid" \
+    "insert into public.fleet_incidents (company_id, vehicle_id, driver_id, occurred_at) values ('$co', '$held', '$member', now()) returning id" commit)
+  ROW[companion_presence:$owner]=$(as authenticated "$uid" \
+    "insert into public.companion_presence (company_id, member_id) values ('$co', '$member') returning id" commit)
 done
 A_CO=${ROW[companies:A]}
 B_CO=${ROW[companies:B]}
@@ -212,8 +231,33 @@ for t in client_interactions tasks; do
   UPSERT_OVER_B[$t]="insert into public.$t (id, $key, $c) values ('${ROW[$t:B]}', '${ROW[$parent:A]}', 'x') on conflict (id) do update set $c = excluded.$c"
 done
 
+# Fleet tables carry their company; history rows also need their vehicle and moment.
+A_VEH=${ROW[fleet_vehicle:A]}
+B_VEH=${ROW[fleet_vehicle:B]}
+declare -A FLEET_CHANGE=([vehicles]=registration [fleet_maintenance]=description [fleet_trips]=notes
+  [fleet_fuel_logs]=notes [fleet_inspections]=notes [fleet_incidents]=notes [companion_presence]=lat)
+declare -A FLEET_REQUIRED=([vehicles]="registration:'x'" [fleet_maintenance]="vehicle_id:'@VEH'"
+  [fleet_trips]="vehicle_id,started_at:'@VEH',now()" [fleet_fuel_logs]="vehicle_id,filled_at,litres:'@VEH',now(),1"
+  [fleet_inspections]="vehicle_id,inspected_at:'@VEH',now()" [fleet_incidents]="vehicle_id,occurred_at:'@VEH',now()"
+  [companion_presence]="member_id:'@MEMBER'")
+for t in vehicles fleet_maintenance fleet_trips fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
+  c=${FLEET_CHANGE[$t]}
+  IFS=: read -r cols vals <<<"${FLEET_REQUIRED[$t]}"
+  a_vals=${vals//@VEH/$A_VEH}; a_vals=${a_vals//@MEMBER/${ROW[team_members:A]}}
+  b_vals=${vals//@VEH/$B_VEH}; b_vals=${b_vals//@MEMBER/${ROW[team_members:B]}}
+  value="'changed'"; [ "$t" = companion_presence ] && value=1
+  CHANGE[$t]="$c = $value"
+  MOVE_TO_B[$t]="company_id = '$B_CO'"
+  INSERT_FOR_B[$t]="insert into public.$t (company_id, $cols) values ('$B_CO', $b_vals)"
+  UPSERT_OWN[$t]="insert into public.$t (id, company_id, $cols) values ('${ROW[$t:A]}', '$A_CO', $a_vals) on conflict (id) do update set $c = $value"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, $cols) values ('${ROW[$t:B]}', '$A_CO', $a_vals) on conflict (id) do update set $c = $value"
+done
+
+# Owner rows per table where there are more than one.
+declare -A OWN_ROWS=([vehicles]=2)
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
-         companion_notifications team_members expenses shareholders; do
+         companion_notifications team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
+         fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
   run_cases "$t" authenticated "$A" \
@@ -221,7 +265,7 @@ for t in companies app_settings documents quote_items invoice_items clients clie
     "owner updates its own row|1|$(touched "update public.$t set ${CHANGE[$t]} where id = '$own'")" \
     "owner deletes its own row|1|$(touched "delete from public.$t where id = '$own'")" \
     "owner upserts over its own row|1|$(touched "${UPSERT_OWN[$t]}")" \
-    "owner sees only its own rows|1|select count(*) from public.$t" \
+    "owner sees only its own rows|${OWN_ROWS[$t]:-1}|select count(*) from public.$t" \
     "reading another company's row finds nothing|0|select count(*) from public.$t where id = '$other'" \
     "updating another company's row touches nothing|0|$(touched "update public.$t set ${CHANGE[$t]} where id = '$other'")" \
     "deleting another company's row touches nothing|0|$(touched "delete from public.$t where id = '$other'")" \
@@ -290,6 +334,46 @@ check "back office: a companion code is unique across companies" "ERR:23505:*com
      as authenticated "$B" "update public.team_members set companion_ref = 'ABCD2345' where id = '${ROW[team_members:B]}'")"
 run_cases "back office as anon" anon "" \
   "anon may not add deposits|ERR:42501:*|select public.add_cash_deposit(10)"
+
+# --- fleet: references within the company, defaults, checks and what a delete takes along ------------
+
+A_MEMBER_F=${ROW[team_members:A]}
+B_MEMBER_F=${ROW[team_members:B]}
+run_cases fleet authenticated "$A" \
+  "a vehicle may not name another company's driver|ERR:42501:*row-level security*|update public.vehicles set assigned_driver_id = '$B_MEMBER_F' where id = '${ROW[vehicles:A]}'" \
+  "a trip may not name another company's vehicle|ERR:42501:*row-level security*|insert into public.fleet_trips (company_id, vehicle_id, started_at) values ('$A_CO', '$B_VEH', now())" \
+  "a fuel fill may not name another company's driver|ERR:42501:*row-level security*|update public.fleet_fuel_logs set driver_id = '$B_MEMBER_F' where id = '${ROW[fleet_fuel_logs:A]}'" \
+  "maintenance may not move to another company's vehicle|ERR:42501:*row-level security*|update public.fleet_maintenance set vehicle_id = '$B_VEH' where id = '${ROW[fleet_maintenance:A]}'" \
+  "an inspection may not name another company's vehicle|ERR:42501:*row-level security*|update public.fleet_inspections set vehicle_id = '$B_VEH' where id = '${ROW[fleet_inspections:A]}'" \
+  "an incident may not name another company's driver|ERR:42501:*row-level security*|update public.fleet_incidents set driver_id = '$B_MEMBER_F' where id = '${ROW[fleet_incidents:A]}'" \
+  "presence may not name another company's member|ERR:42501:*row-level security*|update public.companion_presence set member_id = '$B_MEMBER_F' where id = '${ROW[companion_presence:A]}'" \
+  "a blank registration is refused|ERR:23514:*|insert into public.vehicles (company_id, registration) values ('$A_CO', '  ')" \
+  "new vehicles are active at 0 km|active 0|insert into public.vehicles (company_id, registration) values ('$A_CO', 'N 1') returning concat_ws(' ', status, odometer)" \
+  "new trips are in progress|in_progress|insert into public.fleet_trips (company_id, vehicle_id, started_at) values ('$A_CO', '$A_VEH', now()) returning status" \
+  "new maintenance is a scheduled service at R0|service scheduled 0|insert into public.fleet_maintenance (company_id, vehicle_id) values ('$A_CO', '$A_VEH') returning concat_ws(' ', maintenance_type, status, cost)" \
+  "new inspections are pre-trip|pre_trip|insert into public.fleet_inspections (company_id, vehicle_id, inspected_at) values ('$A_CO', '$A_VEH', now()) returning inspection_type" \
+  "new incidents are accidents|accident|insert into public.fleet_incidents (company_id, vehicle_id, occurred_at) values ('$A_CO', '$A_VEH', now()) returning incident_type" \
+  "new presence is clocked out|f|insert into public.team_members (company_id, full_name) values ('$A_CO', 'Pat');
+     insert into public.companion_presence (company_id, member_id)
+       select '$A_CO', id from public.team_members where full_name = 'Pat' and company_id = '$A_CO' returning is_clocked_in" \
+  "an unknown maintenance status is refused|ERR:23514:*|update public.fleet_maintenance set status = 'done' where id = '${ROW[fleet_maintenance:A]}'" \
+  "a booking status is stored|1|$(touched "update public.fleet_maintenance set status = 'booking' where id = '${ROW[fleet_maintenance:A]}'")" \
+  "a fill without litres is refused|ERR:23502:*litres*|insert into public.fleet_fuel_logs (company_id, vehicle_id, filled_at) values ('$A_CO', '$A_VEH', now())" \
+  "a trip without a start is refused|ERR:23502:*started_at*|insert into public.fleet_trips (company_id, vehicle_id) values ('$A_CO', '$A_VEH')" \
+  "one presence row per member|ERR:23505:*|insert into public.companion_presence (company_id, member_id) values ('$A_CO', '$A_MEMBER_F')" \
+  "a vehicle with history cannot be deleted|ERR:23503:*|delete from public.vehicles where id = '$A_VEH'" \
+  "a vehicle's maintenance goes with it|0|delete from public.vehicles where id = '${ROW[vehicles:A]}';
+     select count(*) from public.fleet_maintenance where id = '${ROW[fleet_maintenance:A]}'" \
+  "a removed member leaves the history and its presence|t t 0|delete from public.team_members where id = '$A_MEMBER_F';
+     select concat_ws(' ', (select driver_id is null from public.fleet_trips where id = '${ROW[fleet_trips:A]}'),
+                           (select assigned_driver_id is null from public.vehicles where id = '${ROW[vehicles:A]}'),
+                           (select count(*) from public.companion_presence where id = '${ROW[companion_presence:A]}'))" \
+  "the database sets a vehicle's updated_at|t|update public.vehicles set updated_at = '2000-01-01' where id = '$A_VEH';
+     select updated_at > now() - interval '1 minute' from public.vehicles where id = '$A_VEH'"
+check "fleet: deleting a company removes its fleet" "0 0" \
+  "$(as service_role "" "delete from public.companies where id = '$A_CO';
+     select concat_ws(' ', (select count(*) from public.vehicles where company_id = '$A_CO'),
+                           (select count(*) from public.fleet_trips where company_id = '$A_CO'))")"
 
 # --- storage: the compliance-docs bucket, one folder per company ------------------------------------
 

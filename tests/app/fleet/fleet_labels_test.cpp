@@ -58,37 +58,6 @@ TEST(FleetLabels, VehicleLineJoinsThePartsPresent)
     EXPECT_EQ(fl::vehicleLine(std::nullopt, std::nullopt, std::nullopt), "");
 }
 
-TEST(FleetLabels, ServiceBarTurnsOrangeAt85PercentAndRedAtTheLimit)
-{
-    struct Case {
-        int odometer;
-        std::optional<int> limit;
-        std::optional<fl::BarLevel> level;
-        bool bold;
-        double ratio;
-    };
-    const Case cases[] = {
-        {12749, 15000, fl::BarLevel::Good, false, 12749.0 / 15000},
-        {12750, 15000, fl::BarLevel::Near, true, 0.85},
-        {15000, 15000, fl::BarLevel::Over, true, 1.0},
-        {16000, 15000, fl::BarLevel::Over, true, 1.0},
-        {-5, 15000, fl::BarLevel::Good, false, 0.0},
-        {500, 0, std::nullopt, false, 0},
-        {500, -1, std::nullopt, false, 0},
-        {500, std::nullopt, std::nullopt, false, 0},
-    };
-    for (const Case &c : cases) {
-        const auto bar = fl::serviceBar(c.odometer, c.limit);
-        ASSERT_EQ(bar.has_value(), c.level.has_value()) << c.odometer;
-        if (!bar)
-            continue;
-        EXPECT_EQ(bar->level, *c.level) << c.odometer;
-        EXPECT_EQ(bar->bold, c.bold) << c.odometer;
-        EXPECT_DOUBLE_EQ(bar->ratio, c.ratio) << c.odometer;
-    }
-    EXPECT_EQ(fl::serviceBar(13500, 15000)->text, "13500 / 15000 km");
-}
-
 TEST(FleetLabels, AlertLines)
 {
     EXPECT_EQ(fl::alertTitle(QStringLiteral("CA 1"), QStringLiteral("Toyota")) + " — " + fl::alertLabel("license_expiry"),
