@@ -2,7 +2,7 @@
 
 #include "app/ui/kt_card.h"
 
-#include <QFrame>
+#include <QWidget>
 #include <QString>
 
 #include <functional>
@@ -49,7 +49,11 @@ public:
     // The status colour: red for an alert, else by status.
     static QColor statusColour(const VehicleCardView &view);
     QString badgeText() const;
-    KTButton *assignButton() const { return m_assign; }
+    QString vehicleLineText() const;
+    QString driverText() const { return m_view.assignedDriverName.value_or(QString()); }
+    // "13500 / 15000 km"; empty without a service bar.
+    QString serviceBarText() const;
+    QPushButton *assignButton() const { return m_assign; }
     KtIconButton *moreButton() const { return m_more; }
     // Opens the menu without blocking; the menu is a child named "vehicleMenu".
     QMenu *openMenu(const QPoint &globalPos);
@@ -57,11 +61,16 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The card's texts are painted rather than held in child labels: a fleet of hundreds stays quick
+    // to open.
+    QRectF contentRect() const;
+
     VehicleCardView m_view;
     VehicleCardActions m_actions;
-    KTButton *m_assign;
+    QPushButton *m_assign;
     KtIconButton *m_more;
 };
 
@@ -79,7 +88,7 @@ struct AlertView {
     QString maintenanceId;
 };
 
-class FleetAlertCard : public QFrame {
+class FleetAlertCard : public QWidget {
     Q_OBJECT
 public:
     FleetAlertCard(AlertView alert, std::function<void()> onAction, std::function<void()> onView,
@@ -92,11 +101,11 @@ public:
     QPushButton *actionButton() const { return m_action; }
     QPushButton *viewButton() const { return m_view; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     AlertView m_alert;
-    QLabel *m_title;
-    QLabel *m_due;
-    QLabel *m_maintenance = nullptr;
     QPushButton *m_action;
     QPushButton *m_view;
 };

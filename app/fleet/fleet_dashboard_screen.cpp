@@ -103,6 +103,15 @@ FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
     connect(ctrlN, &QShortcut::activated, this, &FleetDashboardScreen::showAddDialog);
 
     m_content->setObjectName(QStringLiteral("fleetContent"));
+    // One sheet for every alert's buttons rather than one per button: hundreds of alerts stay quick.
+    m_content->setStyleSheet(
+        QStringLiteral("QPushButton#alertAction { color: %1; border: 1px solid %1; border-radius: 8px; padding: 4px 10px;"
+                       " background: transparent; }"
+                       "QPushButton#alertAction[overdue=\"true\"] { color: %2; border-color: %2; }"
+                       "QPushButton#alertAction:hover { background: rgba(0,0,0,0.04); }"
+                       "QPushButton#alertView { color: %3; border: none; padding: 4px 8px; background: transparent; }"
+                       "QPushButton#alertView:hover { text-decoration: underline; }")
+            .arg(kOrange.name(), kRed.name(), kGrey.name()));
     m_content->setAutoFillBackground(false);
     m_contentLayout->setContentsMargins(0, 0, 8, 24);
     m_contentLayout->setSpacing(12);

@@ -261,14 +261,14 @@ TEST_F(FleetScreensTest, PicturesOfTheDashboardWithFiguresAlertsCardsAndFuelInTw
     EXPECT_EQ(screen->cards().front()->view().registration, "ND 400-004");
     VehicleCard *hiluxCard = cardOf(screen, "CA 100-001");
     ASSERT_NE(hiluxCard, nullptr);
-    EXPECT_EQ(hiluxCard->findChild<QLabel *>("vehicleLine")->text(), "Toyota Hilux · Bakkie");
-    EXPECT_EQ(hiluxCard->findChild<QLabel *>("driverName")->text(), "Thabo Nkosi");
+    EXPECT_EQ(hiluxCard->vehicleLineText(), "Toyota Hilux · Bakkie");
+    EXPECT_EQ(hiluxCard->driverText(), "Thabo Nkosi");
     EXPECT_EQ(hiluxCard->badgeText(), "ACTIVE");
     EXPECT_EQ(hiluxCard->assignButton()->text(), "Reassign");
-    EXPECT_EQ(hiluxCard->findChild<QLabel *>("serviceBarText")->text(), "12750 / 15000 km");
+    EXPECT_EQ(hiluxCard->serviceBarText(), "12750 / 15000 km");
     EXPECT_EQ(cardOf(screen, "CA 200-002")->badgeText(), "ALERT");
     EXPECT_EQ(cardOf(screen, "ND 400-004")->badgeText(), "SOLD");
-    EXPECT_EQ(cardOf(screen, "ND 400-004")->findChild<QWidget *>("serviceBar"), nullptr);
+    EXPECT_EQ(cardOf(screen, "ND 400-004")->serviceBarText(), "");
     EXPECT_FALSE(hiluxCard->moreButton()->toolTip().isEmpty());
     EXPECT_EQ(hiluxCard->cursor().shape(), Qt::PointingHandCursor);
 
