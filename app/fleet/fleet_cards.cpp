@@ -10,12 +10,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kestrel {
 
@@ -84,34 +84,73 @@ VehicleCard::VehicleCard(VehicleCardView view, VehicleCardActions actions, QWidg
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(m_view.registration);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(0);
-    right->addSpacing(46); // the odometer and the badge are painted above the button
-    // A plain outlined button with a shared icon pixmap: cheaper than the shared control per card.
-    m_assign = new QPushButton(QIcon(cachedIcon(QStringLiteral("person_add"), AppColors::primary(), 18)),
-                               m_view.assignedDriverId ? QStringLiteral("Reassign") : QStringLiteral("Assign"), this);
-    m_assign->setProperty("ktVariant", QStringLiteral("outlined"));
-    m_assign->setCursor(Qt::PointingHandCursor);
-    connect(m_assign, &QPushButton::clicked, this, [this] {
-        if (m_actions.onAssign)
-            m_actions.onAssign();
-    });
-    m_assign->setObjectName(QStringLiteral("assignButton"));
-    m_assign->setToolTip(QStringLiteral("Assign a driver"));
-    right->addWidget(m_assign, 0, Qt::AlignRight);
-    right->addStretch(1);
-    row->addLayout(right);
-    m_more = new KtIconButton(QStringLiteral("more_vert"), QStringLiteral("More actions"), this);
-    m_more->setObjectName(QStringLiteral("moreButton"));
-    connect(m_more, &QPushButton::clicked, this,
-            [this] { openMenu(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
-    row->addWidget(m_more, 0, Qt::AlignTop);
-    body()->addLayout(row);
-    if (ServiceBar::of(m_view.odometer, m_view.serviceOdoLimit))
-        body()->addSpacing(kBarRoom);
+    setMouseTracking(true);
+    setFixedHeight(ServiceBar::of(m_view.odometer, m_view.serviceOdoLimit) ? 146 : 118);
+}
+
+QString VehicleCard::assignText() const
+{
+    return m_view.assignedDriverId ? QStringLiteral("Reassign") : QStringLiteral("Assign");
+}
+
+QRect VehicleCard::moreRect() const
+{
+    const QRectF area = contentRect();
+    return QRect(qRound(area.right()) - 28, qRound(area.top()) - 4, 28, 28);
+}
+
+QRect VehicleCard::assignRect() const
+{
+    const QRectF area = contentRect();
+    const int width = QFontMetrics(sizedFont(13, 600)).horizontalAdvance(assignText()) + 48;
+    return QRect(moreRect().left() - 6 - width, qRound(area.top()) + 44, width, 32);
+}
+
+void VehicleCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        if (assignRect().contains(at)) {
+            if (m_actions.onAssign)
+                m_actions.onAssign();
+            return;
+        }
+        if (moreRect().contains(at)) {
+            openMenu(mapToGlobal(moreRect().bottomLeft()));
+            return;
+        }
+    }
+    KTCard::mouseReleaseEvent(event);
+}
+
+void VehicleCard::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const int hovered = assignRect().contains(at) ? 1 : moreRect().contains(at) ? 2 : 0;
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        update();
+    }
+    KTCard::mouseMoveEvent(event);
+}
+
+void VehicleCard::leaveEvent(QEvent *event)
+{
+    m_hovered = 0;
+    KTCard::leaveEvent(event);
+}
+
+bool VehicleCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+        const QString tip = assignRect().contains(at) ? QStringLiteral("Assign a driver")
+            : moreRect().contains(at)                 ? QStringLiteral("More actions")
+                                                      : m_view.registration;
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, this);
+        return true;
+    }
+    return KTCard::event(event);
 }
 
 QString VehicleCard::vehicleLineText() const
@@ -150,7 +189,7 @@ void VehicleCard::paintEvent(QPaintEvent *event)
     painter.drawPixmap(QPointF(tile.left() + 9, tile.top() + 9), cachedIcon(QStringLiteral("directions_car"), colour, 26));
 
     // The right column: odometer, then the badge; the button sits under them.
-    const qreal rightEdge = m_more->geometry().left() - 4;
+    const qreal rightEdge = moreRect().left() - 6;
     const QFont odometerFont = sizedFont(13, 600);
     painter.setFont(odometerFont);
     painter.setPen(AppColors::ink());
@@ -158,7 +197,27 @@ void VehicleCard::paintEvent(QPaintEvent *event)
     const qreal odometerWidth = QFontMetricsF(odometerFont).horizontalAdvance(odometer);
     painter.drawText(QRectF(rightEdge - odometerWidth - 2, area.top(), odometerWidth + 2, 20), Qt::AlignRight | Qt::AlignVCenter, odometer);
     const qreal badgeWidth = paintPill(painter, QPointF(rightEdge, area.top() + 22), badgeText(), colour, m_view.hasAlert ? 0.12 : 0.1);
-    const qreal rightColumn = std::max({odometerWidth, badgeWidth, static_cast<qreal>(m_assign->width())});
+    const qreal rightColumn = std::max({odometerWidth, badgeWidth, static_cast<qreal>(assignRect().width())});
+
+    // The Assign button and the ⋮ button.
+    const QRectF assign = QRectF(assignRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor primary = AppColors::primary();
+    QColor wash = primary;
+    wash.setAlphaF(m_hovered == 1 ? 0.08f : 0.0f);
+    painter.setPen(QPen(primary, 1.5));
+    painter.setBrush(wash);
+    painter.drawRoundedRect(assign, 8, 8);
+    painter.drawPixmap(QPointF(assign.left() + 12, assign.center().y() - 9), cachedIcon(QStringLiteral("person_add"), primary, 18));
+    painter.setFont(sizedFont(13, 600));
+    painter.drawText(assign.adjusted(34, 0, -10, 0), Qt::AlignCenter, assignText());
+    if (m_hovered == 2) {
+        QColor hover = AppColors::ink();
+        hover.setAlphaF(0.06f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hover);
+        painter.drawEllipse(QRectF(moreRect()));
+    }
+    painter.drawPixmap(QPointF(moreRect().left() + 3, moreRect().top() + 3), cachedIcon(QStringLiteral("more_vert"), AppColors::slate(), 22));
 
     // The names.
     const qreal textLeft = tile.right() + 12;
@@ -272,38 +331,74 @@ FleetAlertCard::FleetAlertCard(AlertView alert, std::function<void()> onAction, 
                                QWidget *parent)
     : QWidget(parent)
     , m_alert(std::move(alert))
+    , m_onAction(std::move(onAction))
+    , m_onView(std::move(onView))
 {
     setObjectName(QStringLiteral("alertCard"));
-    const QColor tone = m_alert.overdue ? kRed : kOrange;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 8);
-    layout->setSpacing(0);
-    // The lines are painted above the buttons.
-    layout->addSpacing(maintenanceText().isEmpty() ? 44 : 64);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    m_action = new QPushButton(QIcon(cachedIcon(fleet_labels::alertActionIcon(m_alert.type), tone, 16)),
-                               fleet_labels::alertActionText(m_alert.type), this);
-    m_action->setObjectName(QStringLiteral("alertAction"));
-    m_action->setProperty("overdue", m_alert.overdue);
-    m_action->setCursor(Qt::PointingHandCursor);
-    connect(m_action, &QPushButton::clicked, this, [onAction] {
-        if (onAction)
-            onAction();
-    });
-    buttons->addWidget(m_action);
-    m_view = new QPushButton(QIcon(cachedIcon(QStringLiteral("directions_car"), kGrey, 16)), QStringLiteral("View"), this);
-    m_view->setObjectName(QStringLiteral("alertView"));
-    m_view->setCursor(Qt::PointingHandCursor);
-    m_view->setToolTip(QStringLiteral("Open the vehicle"));
-    connect(m_view, &QPushButton::clicked, this, [onView] {
-        if (onView)
-            onView();
-    });
-    buttons->addWidget(m_view);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+QString FleetAlertCard::actionText() const
+{
+    return fleet_labels::alertActionText(m_alert.type);
+}
+
+int FleetAlertCard::buttonsTop() const
+{
+    return maintenanceText().isEmpty() ? 54 : 74;
+}
+
+QSize FleetAlertCard::sizeHint() const
+{
+    return QSize(320, buttonsTop() + 38);
+}
+
+QRect FleetAlertCard::actionRect() const
+{
+    const int width = QFontMetrics(sizedFont(13, 600)).horizontalAdvance(actionText()) + 44;
+    return QRect(14, buttonsTop(), width, 28);
+}
+
+QRect FleetAlertCard::viewRect() const
+{
+    const int width = QFontMetrics(sizedFont(13, 600)).horizontalAdvance(QStringLiteral("View")) + 36;
+    return QRect(actionRect().right() + 10, buttonsTop(), width, 28);
+}
+
+void FleetAlertCard::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void FleetAlertCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (actionRect().contains(at) && m_onAction)
+        m_onAction();
+    else if (viewRect().contains(at) && m_onView)
+        m_onView();
+}
+
+void FleetAlertCard::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    setCursor(actionRect().contains(at) || viewRect().contains(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool FleetAlertCard::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+        if (viewRect().contains(at))
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), QStringLiteral("Open the vehicle"), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FleetAlertCard::paintEvent(QPaintEvent *)
@@ -337,6 +432,19 @@ void FleetAlertCard::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(area.left(), area.top() + 42, area.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(lineFont).elidedText(maintenance, Qt::ElideRight, area.width()));
     }
+
+    const QFont buttonFont = sizedFont(13, 600);
+    painter.setFont(buttonFont);
+    const QRectF action = QRectF(actionRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(tone, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(action, 8, 8);
+    painter.drawPixmap(QPointF(action.left() + 10, action.center().y() - 8), cachedIcon(fleet_labels::alertActionIcon(m_alert.type), tone, 16));
+    painter.drawText(action.adjusted(30, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, actionText());
+    const QRectF view = QRectF(viewRect());
+    painter.drawPixmap(QPointF(view.left() + 6, view.center().y() - 8), cachedIcon(QStringLiteral("directions_car"), kGrey, 16));
+    painter.setPen(kGrey);
+    painter.drawText(view.adjusted(26, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("View"));
 }
 
 QString FleetAlertCard::titleText() const

@@ -10,12 +10,9 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
 
 namespace kestrel {
 
-class KtIconButton;
-class KTButton;
 
 // What a vehicle card shows.
 struct VehicleCardView {
@@ -53,8 +50,10 @@ public:
     QString driverText() const { return m_view.assignedDriverName.value_or(QString()); }
     // "13500 / 15000 km"; empty without a service bar.
     QString serviceBarText() const;
-    QPushButton *assignButton() const { return m_assign; }
-    KtIconButton *moreButton() const { return m_more; }
+    QString assignText() const;
+    // Where the painted Assign and ⋮ buttons sit, in the card's coordinates.
+    QRect assignRect() const;
+    QRect moreRect() const;
     // Opens the menu without blocking; the menu is a child named "vehicleMenu".
     QMenu *openMenu(const QPoint &globalPos);
 
@@ -62,16 +61,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    // The card's texts are painted rather than held in child labels: a fleet of hundreds stays quick
+    // The whole card, its buttons included, is one painted widget: a fleet of hundreds stays quick
     // to open.
     QRectF contentRect() const;
 
     VehicleCardView m_view;
     VehicleCardActions m_actions;
-    QPushButton *m_assign;
-    KtIconButton *m_more;
+    int m_hovered = 0; // 1: Assign, 2: ⋮
 };
 
 // What an alert card shows.
@@ -98,16 +100,26 @@ public:
     QString titleText() const;
     QString dueText() const;
     QString maintenanceText() const;
-    QPushButton *actionButton() const { return m_action; }
-    QPushButton *viewButton() const { return m_view; }
+    QString actionText() const;
+    // Where the painted action and View buttons sit.
+    QRect actionRect() const;
+    QRect viewRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    int buttonsTop() const;
+
     AlertView m_alert;
-    QPushButton *m_action;
-    QPushButton *m_view;
+    std::function<void()> m_onAction;
+    std::function<void()> m_onView;
 };
 
 } // namespace kestrel

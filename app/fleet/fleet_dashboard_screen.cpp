@@ -103,15 +103,6 @@ FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
     connect(ctrlN, &QShortcut::activated, this, &FleetDashboardScreen::showAddDialog);
 
     m_content->setObjectName(QStringLiteral("fleetContent"));
-    // One sheet for every alert's buttons rather than one per button: hundreds of alerts stay quick.
-    m_content->setStyleSheet(
-        QStringLiteral("QPushButton#alertAction { color: %1; border: 1px solid %1; border-radius: 8px; padding: 4px 10px;"
-                       " background: transparent; }"
-                       "QPushButton#alertAction[overdue=\"true\"] { color: %2; border-color: %2; }"
-                       "QPushButton#alertAction:hover { background: rgba(0,0,0,0.04); }"
-                       "QPushButton#alertView { color: %3; border: none; padding: 4px 8px; background: transparent; }"
-                       "QPushButton#alertView:hover { text-decoration: underline; }")
-            .arg(kOrange.name(), kRed.name(), kGrey.name()));
     m_content->setAutoFillBackground(false);
     m_contentLayout->setContentsMargins(0, 0, 8, 24);
     m_contentLayout->setSpacing(12);
@@ -331,7 +322,7 @@ void FleetDashboardScreen::placeCards()
     for (VehicleCard *card : std::as_const(m_cards))
         m_cardGrid->removeWidget(card);
     for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_cardGrid->addWidget(m_cards.at(i), static_cast<int>(i / columns), static_cast<int>(i % columns));
+        m_cardGrid->addWidget(m_cards.at(i), static_cast<int>(i / columns), static_cast<int>(i % columns), Qt::AlignTop);
     for (int c = 0; c < 2; ++c)
         m_cardGrid->setColumnStretch(c, c < columns ? 1 : 0);
 }

@@ -264,12 +264,11 @@ TEST_F(FleetScreensTest, PicturesOfTheDashboardWithFiguresAlertsCardsAndFuelInTw
     EXPECT_EQ(hiluxCard->vehicleLineText(), "Toyota Hilux · Bakkie");
     EXPECT_EQ(hiluxCard->driverText(), "Thabo Nkosi");
     EXPECT_EQ(hiluxCard->badgeText(), "ACTIVE");
-    EXPECT_EQ(hiluxCard->assignButton()->text(), "Reassign");
+    EXPECT_EQ(hiluxCard->assignText(), "Reassign");
     EXPECT_EQ(hiluxCard->serviceBarText(), "12750 / 15000 km");
     EXPECT_EQ(cardOf(screen, "CA 200-002")->badgeText(), "ALERT");
     EXPECT_EQ(cardOf(screen, "ND 400-004")->badgeText(), "SOLD");
     EXPECT_EQ(cardOf(screen, "ND 400-004")->serviceBarText(), "");
-    EXPECT_FALSE(hiluxCard->moreButton()->toolTip().isEmpty());
     EXPECT_EQ(hiluxCard->cursor().shape(), Qt::PointingHandCursor);
 
     // Overdue first, then upcoming.
@@ -279,7 +278,7 @@ TEST_F(FleetScreensTest, PicturesOfTheDashboardWithFiguresAlertsCardsAndFuelInTw
     ASSERT_NE(licence, nullptr);
     EXPECT_EQ(licence->titleText(), "CA 200-002 · Isuzu — License expiry");
     EXPECT_EQ(licence->dueText(), "OVERDUE — " + dayFromToday(-7) + " · 88000 km");
-    EXPECT_EQ(licence->actionButton()->text(), "Update License");
+    EXPECT_EQ(licence->actionText(), "Update License");
     EXPECT_EQ(alertOf(screen, "service_due")->dueText(), "Due: " + dayFromToday(10) + " · 0 km");
 
     QCoreApplication::processEvents();
@@ -368,7 +367,7 @@ TEST_F(FleetScreensTest, AssignAndUnassignByRightClickThenDeleteAfterConfirmatio
     ASSERT_NE(screen, nullptr);
     VehicleCard *card = cardOf(screen, "CA 777");
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->assignButton()->text(), "Assign");
+    EXPECT_EQ(card->assignText(), "Assign");
 
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(20, 20), card->mapToGlobal(QPoint(20, 20)));
     QCoreApplication::sendEvent(card, &rightClick);
@@ -386,8 +385,8 @@ TEST_F(FleetScreensTest, AssignAndUnassignByRightClickThenDeleteAfterConfirmatio
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 10000));
     card = cardOf(screen, "CA 777");
-    EXPECT_EQ(card->assignButton()->text(), "Reassign");
-    QTest::mouseClick(card->moreButton(), Qt::LeftButton);
+    EXPECT_EQ(card->assignText(), "Reassign");
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->moreRect().center());
     menu = waitForMenu();
     ASSERT_NE(menu, nullptr);
     trigger(menu, "Assign driver");
@@ -429,8 +428,8 @@ TEST_F(FleetScreensTest, BookAServiceAndRenewALicenceFromTheAlerts)
     ASSERT_NE(screen, nullptr);
     FleetAlertCard *service = alertOf(screen, "service_due");
     ASSERT_NE(service, nullptr);
-    EXPECT_EQ(service->actionButton()->text(), "Book Service");
-    QTest::mouseClick(service->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(service->actionText(), "Book Service");
+    QTest::mouseClick(service, Qt::LeftButton, {}, service->actionRect().center());
     auto *booking = waitForDialog<ServiceBookingDialog>();
     ASSERT_NE(booking, nullptr);
     EXPECT_EQ(booking->findChild<QLabel *>("dueLine")->text(), "Service due: " + dayFromToday(10));
@@ -453,7 +452,7 @@ TEST_F(FleetScreensTest, BookAServiceAndRenewALicenceFromTheAlerts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 10000));
     FleetAlertCard *licence = alertOf(screen, "license_expiry");
     ASSERT_NE(licence, nullptr);
-    QTest::mouseClick(licence->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(licence, Qt::LeftButton, {}, licence->actionRect().center());
     auto *expiry = waitForDialog<ExpiryUpdateDialog>();
     ASSERT_NE(expiry, nullptr);
     EXPECT_EQ(expiry->findChild<QLabel *>("dueLine")->text(), "License Expiry OVERDUE — " + dayFromToday(-3));
