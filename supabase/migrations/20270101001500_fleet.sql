@@ -188,10 +188,11 @@ create trigger companion_presence_set_updated_at
   before insert or update on public.companion_presence
   for each row execute function public.set_updated_at();
 
--- A referenced vehicle or member must be of the row's own company: the keys alone accept any.
+-- A referenced vehicle or member must be of the row's own company: the keys alone accept any. They
+-- run with the caller's rights, so they tell nothing about rows the caller may not read.
 create function kestrel_private.company_vehicle(vehicle uuid, company uuid) returns boolean
 language sql stable
-security definer
+security invoker
 set search_path = ''
 as $$
   select vehicle is null
@@ -201,7 +202,7 @@ $$;
 
 create function kestrel_private.company_member(member uuid, company uuid) returns boolean
 language sql stable
-security definer
+security invoker
 set search_path = ''
 as $$
   select member is null

@@ -4,6 +4,7 @@
 #include "app/fleet/driver_report.h"
 #include "app/fleet/fleet_incident.h"
 #include "app/fleet/fleet_inspection.h"
+#include "app/fleet/fleet_reading.h"
 #include "app/fleet/fleet_summary.h"
 #include "app/fleet/fleet_trip.h"
 #include "app/fleet/fuel_log.h"
@@ -61,6 +62,21 @@ TEST(JsonFieldReaderIntegers, TheTruncatingReadTakesFractionsTheStrictOneRefuses
     EXPECT_EQ(in.truncatedInteger("e", 7), 7);
     EXPECT_THROW(in.truncatedInteger("d", 0), JsonTypeError);
     EXPECT_THROW(in.integer("a", 0), JsonTypeError);
+}
+
+TEST(FleetNumberTexts, ValuesReadAsTextTakeTheirShortestForm)
+{
+    const struct {
+        QJsonValue value;
+        std::optional<QString> text;
+    } cases[] = {{120400.0, "120400"}, {2.5, "2.5"}, {-0.1, "-0.1"}, {1e20, "1e+20"}, {true, "true"},
+                 {"CA 1", "CA 1"},     {QJsonValue::Null, std::nullopt}, {QJsonValue::Undefined, std::nullopt}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FleetReading::textForm(c.value), c.text) << c.text.value_or("none").toStdString();
+    // A registration stored as a number still names the vehicle in an embed.
+    const QJsonObject row{{"vehicles", QJsonObject{{"registration", 4521.0}}}};
+    EXPECT_EQ(FleetReading::embeddedText(row, "vehicles", "registration"), "4521");
+    EXPECT_EQ(FleetReading::lenientDate(QJsonValue(20250301.0)), std::nullopt);
 }
 
 TEST_F(FleetRules, AVehicleRowReadsWithItsDefaultsAndLenientDates)
