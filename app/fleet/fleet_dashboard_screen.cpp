@@ -162,10 +162,12 @@ QCoro::Task<> FleetDashboardScreen::load()
     setLoading(true);
     std::optional<FleetDashboardData> data;
     QString failure;
+    QString sentence;
     try {
         data = co_await fleet_calls::dashboard();
     } catch (const std::exception &error) {
         failure = ErrorHelper::textOf(error);
+        sentence = ErrorHelper::message(error);
     }
     // A load overtaken by a newer one shows nothing: its rows may predate a change made since.
     if (!self || mine != m_generation)
@@ -180,6 +182,7 @@ QCoro::Task<> FleetDashboardScreen::load()
         if (!m_shownOnce) {
             // Nothing was ever read: say so rather than claim an empty fleet.
             m_loadFailure = QStringLiteral("Failed: ") + failure;
+            m_loadSentence = sentence;
             rebuild();
         }
     }
@@ -222,7 +225,7 @@ void FleetDashboardScreen::rebuild()
     if (!m_loadFailure.isEmpty()) {
         m_contentLayout->addWidget(new KtEmptyState({.icon = QStringLiteral("cloud_off"),
                                                      .title = QStringLiteral("Could not load the fleet"),
-                                                     .subtitle = m_loadFailure,
+                                                     .subtitle = m_loadSentence,
                                                      .actionLabel = QStringLiteral("Retry"),
                                                      .action = [this] { detach(load(), this); }},
                                                     m_content),

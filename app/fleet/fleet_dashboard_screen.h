@@ -82,6 +82,7 @@ private:
     FleetDashboardData m_data;
     bool m_shownOnce = false;
     QString m_loadFailure;
+    QString m_loadSentence;
     quint64 m_generation = 0;
     int m_loadsStarted = 0;
     int m_columns = 0;
