@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -115,6 +116,29 @@ QPushButton *viewVehicleButton(QWidget *parent)
     view->setIcon(MaterialIcon::icon(QStringLiteral("directions_car"), AppColors::primary(), 18));
     view->setCursor(Qt::PointingHandCursor);
     return view;
+}
+
+// A round avatar holding a member's initials.
+QIcon initialsAvatar(const QString &initials, bool selected)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = AppColors::primary();
+    fill.setAlphaF(selected ? 1.0f : 0.15f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(0, 0, 64, 64));
+    QFont font = painter.font();
+    font.setPixelSize(24);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(selected ? QColor(Qt::white) : AppColors::primary());
+    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, initials);
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
 }
 
 QPushButton *dateField(const QString &hint, QWidget *parent)
@@ -351,14 +375,15 @@ AssignDriverDialog::AssignDriverDialog(const QString &registration, const std::o
     : FleetDialog(QStringLiteral("Assign driver — ") + registration, parent)
 {
     setObjectName(QStringLiteral("assignDriverDialog"));
-    const auto row = [this](const QString &name, const QString &text, const QString &detail, const QString &icon,
+    const auto row = [this](const QString &name, const QString &text, const QString &detail, const QIcon &icon,
                             bool selected, const QString &answer) {
         auto *button = new QPushButton(this);
         button->setObjectName(name);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
         button->setText(detail.isEmpty() ? text : text + QLatin1Char('\n') + detail);
-        button->setIcon(MaterialIcon::icon(icon, selected ? AppColors::primary() : AppColors::slate(), 22));
+        button->setIcon(icon);
+        button->setIconSize(QSize(32, 32));
         QColor tint = AppColors::primary();
         tint.setAlphaF(0.08f);
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; "
@@ -372,14 +397,16 @@ AssignDriverDialog::AssignDriverDialog(const QString &registration, const std::o
         content()->addWidget(button);
     };
     if (currentDriverId)
-        row(QStringLiteral("unassignRow"), QStringLiteral("Unassign (remove driver)"), {}, QStringLiteral("person_off"),
-            false, kUnassign);
+        row(QStringLiteral("unassignRow"), QStringLiteral("Unassign (remove driver)"), {},
+            MaterialIcon::icon(QStringLiteral("person_off"), AppColors::slate(), 22), false, kUnassign);
     if (members.isEmpty()) {
         content()->addWidget(tinted(QStringLiteral("No active team members found."), AppColors::muted(), this));
     } else {
-        for (const TeamMember &member : members)
-            row(QStringLiteral("memberRow"), member.initials() + QStringLiteral("   ") + member.fullName, member.role,
-                QStringLiteral("account_circle"), currentDriverId && *currentDriverId == member.id, member.id);
+        for (const TeamMember &member : members) {
+            const bool selected = currentDriverId && *currentDriverId == member.id;
+            row(QStringLiteral("memberRow"), member.fullName, member.role, initialsAvatar(member.initials(), selected), selected,
+                member.id);
+        }
     }
     addCancel();
 }
