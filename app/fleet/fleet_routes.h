@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/router/route.h"
+
+#include <vector>
+
+namespace kestrel {
+
+// The fleet's screens inside the owner shell.
+std::vector<router::Route> fleetRoutes();
+
+} // namespace kestrel
