@@ -138,8 +138,13 @@ QJsonObject sampleRow(const QList<OwnerTable> &tables, const OwnerTable &table, 
 {
     QJsonObject row;
     for (const Column &column : table.columns) {
-        if (column.required)
-            row.insert(column.name, sampleValue(column));
+        if (!column.required)
+            continue;
+        // A required link to another owner table points at the owner's own row there.
+        const QString referenced = table.foreignKeys.value(column.name);
+        const bool ownerLink = !referenced.isEmpty() && referenced != table.name && column.name != table.ownerColumn
+            && std::any_of(tables.cbegin(), tables.cend(), [&](const OwnerTable &t) { return t.name == referenced; });
+        row.insert(column.name, ownerLink ? QJsonValue(rowOf(tables, tableNamed(tables, referenced), owner)) : sampleValue(column));
     }
     row.insert(table.ownerColumn, ownerValue(tables, table, owner));
     return row;
