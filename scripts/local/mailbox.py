@@ -3,12 +3,15 @@
     mailbox.py RUN_DIR               lists every message: number, time, sender, kind, address, link
     mailbox.py RUN_DIR --open N      follows message N's verification link; prints a reset link instead
 
-The identity emulator keeps its verification and reset codes until they are used, without a time:
-RUN_DIR/mail/seen.json keeps each one from the first listing that sees it, so used ones stay listed.
-The backend keeps its own messages in auth.mail_outbox.
+A message keeps the number it got when the mailbox first saw it, so mail arriving between a listing and
+an --open never shifts what N names. The identity emulator keeps its verification and reset codes until
+they are used, without a time; the backend keeps its own messages in auth.mail_outbox. RUN_DIR/mail/
+seen.json keeps every message seen (with the time the mailbox first saw an emulator code), so used ones
+stay listed; it holds live links, so it is readable by its owner only.
 """
 
 import datetime
+import fcntl
 import json
 import os
 import sys
@@ -24,7 +27,6 @@ IDENTITY_KINDS = {
     "VERIFY_AND_CHANGE_EMAIL": "email change",
     "EMAIL_SIGNIN": "sign-in link",
 }
-BACKEND_KINDS = {"confirmation": "confirmation", "recovery": "recovery"}
 
 
 def now_text():
@@ -32,7 +34,6 @@ def now_text():
 
 
 def write_private(path, text):
-    os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
     temp = path + ".tmp"
     fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(fd, "w", encoding="utf-8") as f:
@@ -40,50 +41,26 @@ def write_private(path, text):
     os.replace(temp, path)
 
 
-def identity_messages(stack):
+def identity_mail(stack):
+    """The emulator's live codes, as messages keyed by their code."""
     answer = http("GET", stack.identity_url(f"emulator/v1/projects/{stack.project_id}/oobCodes"))
     if answer.status != 200:
         raise StackError(f"the identity emulator answered {answer.status}: {answer.body[:200]}")
-    codes = (answer.json() or {}).get("oobCodes", [])
-    # The emulator keeps no time and forgets a code once it is used: the mailbox keeps what it has
-    # seen, with the time it first saw it (codes are secrets: 0600).
-    seen_file = os.path.join(stack.run, "mail", "seen.json")
-    try:
-        with open(seen_file, encoding="utf-8") as f:
-            seen = json.load(f)
-        if not isinstance(seen, list):
-            seen = []
-    except (OSError, ValueError):
-        seen = []
-    known = {m["code"] for m in seen}
-    live = set()
-    changed = False
     stamp = now_text()
-    for code in codes:
-        key = code.get("oobCode", "")
-        live.add(key)
-        if key in known:
-            continue
-        known.add(key)
-        seen.append({
-            "from": "identity",
-            "kind": IDENTITY_KINDS.get(code.get("requestType"), str(code.get("requestType", "?")).lower()),
-            "type": code.get("requestType"),
-            "email": code.get("email", ""),
-            "time": stamp,
-            "link": code.get("oobLink", ""),
-            "code": key,
-            "order": len(seen),
-        })
-        changed = True
-    if changed:
-        write_private(seen_file, json.dumps(seen))
-    for message in seen:
-        message["used"] = message["code"] not in live
-    return seen
+    return [{
+        "key": "identity:" + code.get("oobCode", ""),
+        "from": "identity",
+        "kind": IDENTITY_KINDS.get(code.get("requestType"), str(code.get("requestType", "?")).lower()),
+        "type": code.get("requestType"),
+        "email": code.get("email", ""),
+        "time": stamp,
+        "link": code.get("oobLink", ""),
+        "code": code.get("oobCode", ""),
+    } for code in (answer.json() or {}).get("oobCodes", [])]
 
 
-def backend_messages(stack):
+def backend_mail(stack):
+    """The backend's outbox, read as the database superuser (the mailbox is a local tool)."""
     rows = stack.psql(
         "select coalesce(json_agg(json_build_object('id', id, 'kind', kind, 'email', email, 'redirect_to',"
         " redirect_to, 'token', token, 'time', to_char(created_at at time zone 'UTC',"
@@ -95,33 +72,58 @@ def backend_messages(stack):
         if row.get("redirect_to"):
             query["redirect_to"] = row["redirect_to"]
         messages.append({
+            "key": f"backend:{row['id']}",
             "from": "backend",
-            "kind": BACKEND_KINDS.get(row["kind"], row["kind"]),
+            "kind": row["kind"],
             "type": verify_type,
             "email": row["email"],
             "time": row["time"],
             "link": f"{stack.backend_url}/auth/v1/verify?{urllib.parse.urlencode(query)}",
             "code": row["token"],
-            "order": row["id"],
-            "used": False,
         })
     return messages
 
 
 def all_messages(stack):
-    messages = identity_messages(stack) + backend_messages(stack)
-    # Newest first; within one time, the later send first.
-    messages.sort(key=lambda m: (m["time"], m["from"] == "backend", m["order"]), reverse=True)
-    return messages
+    """Every message seen so far, each with its lasting number; newest (highest number) first."""
+    folder = os.path.join(stack.run, "mail")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    seen_file = os.path.join(folder, "seen.json")
+    live_identity = identity_mail(stack)
+    outbox = backend_mail(stack)
+    # Two listings at once must not hand out one number twice.
+    with open(os.path.join(folder, ".lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            with open(seen_file, encoding="utf-8") as f:
+                seen = json.load(f)
+            seen = [m for m in seen if isinstance(m, dict) and "key" in m and "number" in m] \
+                if isinstance(seen, list) else []
+        except (OSError, ValueError):
+            seen = []
+        known = {m.get("key") for m in seen}
+        fresh = [m for m in live_identity + outbox if m["key"] not in known]
+        if fresh:
+            number = max((m.get("number", 0) for m in seen), default=0)
+            for message in sorted(fresh, key=lambda m: m["time"]):
+                number += 1
+                message["number"] = number
+                seen.append(message)
+            write_private(seen_file, json.dumps(seen))
+    live = {m["key"] for m in live_identity}
+    for message in seen:
+        # A used emulator code is gone from its list; the backend's outbox keeps used ones.
+        message["used"] = message["from"] == "identity" and message["key"] not in live
+    return sorted(seen, key=lambda m: m["number"], reverse=True)
 
 
 def list_messages(messages):
     if not messages:
         print("no mail yet")
         return
-    for number, m in enumerate(messages, 1):
+    for m in messages:
         used = "  (used)" if m["used"] else ""
-        print(f"{number:>3}  {m['time']}  {m['from']:<8}  {m['kind']:<14}  {m['email']}{used}")
+        print(f"{m['number']:>3}  {m['time']}  {m['from']:<8}  {m['kind']:<14}  {m['email']}{used}")
         print(f"     {m['link']}")
 
 
@@ -170,9 +172,10 @@ def main(argv):
         if argv[2] != "--open" or len(argv) != 4 or not argv[3].isdigit():
             fail(PROGRAM, "usage: scripts/stack.sh mail [--open N]")
         number = int(argv[3])
-        if not 1 <= number <= len(messages):
-            fail(PROGRAM, f"no message {number} (there are {len(messages)})")
-        open_message(stack, messages[number - 1])
+        chosen = [m for m in messages if m["number"] == number]
+        if not chosen:
+            fail(PROGRAM, f"no message {number}")
+        open_message(stack, chosen[0])
     except StackError as error:
         fail(PROGRAM, str(error))
 

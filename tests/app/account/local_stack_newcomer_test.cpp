@@ -104,6 +104,8 @@ TEST_F(LocalStackNewcomerTest, TheMailedVerificationLinkVerifiesTheSignUp)
     ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.err);
     const int number = messageNumber(listing.out, QStringLiteral("verification"), email);
     ASSERT_GT(number, 0) << qPrintable(listing.out);
+    // Mail that arrives after the listing leaves the listed numbers as they were.
+    runTask(AuthService::requestPasswordReset(email));
 
     const Command opened = stackCommand({QStringLiteral("mail"), QStringLiteral("--open"), QString::number(number)});
     ASSERT_EQ(opened.exitCode, 0) << qPrintable(opened.err);
