@@ -5,6 +5,8 @@ the backend's HTTP surface as that owner. Safe to run again: the same owner, the
 """
 
 import datetime
+import fcntl
+import os
 import sys
 
 from demo import owner as demo_owner
@@ -19,6 +21,9 @@ def main(argv):
         fail(PROGRAM, "usage: demo_seed.py RUN_DIR")
     try:
         stack = Stack(argv[1])
+        # One seed at a time: two at once would each make up a password for the one owner.
+        lock = open(os.path.join(stack.run, ".demo.lock"), "a")
+        fcntl.flock(lock, fcntl.LOCK_EX)
         password, password_file = demo_owner.demo_password(stack)
         demo_owner.verified_identity_account(stack, password)
         owner = demo_owner.Owner(stack, password)

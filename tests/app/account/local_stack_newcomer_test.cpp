@@ -3,17 +3,29 @@
 // with the printed password. The commands run against the shared stack, the app's AuthService
 // against the same stack.
 #include "app/account/auth_service.h"
+#include "app/back_office/back_office_routes.h"
+#include "app/back_office/expenses/expenses_screen.h"
+#include "app/customers/clients/clients_screen.h"
+#include "app/customers/customers_routes.h"
 #include "app/core/identity_provider.h"
 #include "app/core/supabase_service.h"
+#include "app/shell/router_view.h"
+#include "app/ui/app_theme.h"
+#include "app/ui/theme_preset.h"
+#include "app/ui/ui_timing.h"
+#include "platform/router/router.h"
 #include "platform/identity/identity_client.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/stack_env.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -148,6 +160,44 @@ TEST_F(LocalStackNewcomerTest, TheDemoCompanyIsMadeOnceAndItsOwnerSignsIn)
     ASSERT_TRUE(SupabaseService::currentUser().has_value());
     EXPECT_TRUE(owner.contains(SupabaseService::currentUser()->id));
     EXPECT_TRUE(runTask(SupabaseService::getCompanyId()).has_value());
+}
+
+// The demo owner's clients and expenses as the program shows them, for a look.
+TEST_F(LocalStackNewcomerTest, PicturesOfTheDemoCompany)
+{
+    const Command demo = stackCommand({QStringLiteral("demo")});
+    ASSERT_EQ(demo.exitCode, 0) << qPrintable(demo.err);
+    const QString password = lineStarting(demo.out, QStringLiteral("password: ")).section(QLatin1Char(' '), 0, 0);
+    runTask(AuthService::signIn(QStringLiteral("demo@example.com"), password));
+
+    AppTheme::apply(ThemePreset::all().front());
+    UiTiming::setScale(0);
+    router::Router::Options options;
+    options.routes = customersRoutes();
+    for (router::Route &route : backOfficeRoutes())
+        options.routes.push_back(std::move(route));
+    options.initialLocation = QStringLiteral("/clients");
+    router::Router appRouter(std::move(options));
+    RouterView view(appRouter);
+    view.resize(1440, 920);
+    view.show();
+    const auto picture = [&](const char *name) {
+        QCoreApplication::processEvents();
+        view.grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QLatin1String(name)));
+    };
+
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *screen = qobject_cast<ClientsScreen *>(view.currentPage());
+        return screen && !screen->isLoading();
+    }, 10000));
+    picture("demo_company_clients.png");
+    appRouter.go(QStringLiteral("/finance/expenses"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *screen = qobject_cast<ExpensesScreen *>(view.currentPage());
+        return screen && !screen->isLoading();
+    }, 10000));
+    picture("demo_company_expenses.png");
+    UiTiming::setScale(1);
 }
 
 } // namespace

@@ -18,7 +18,13 @@ CLIENTS = [
      "1 Voortrekker Street", "Beaufort West", "Western Cape", "6970", "4901234567"),
     ("ubuntu", "Ubuntu Legal Associates", "Thabo Mokoena", "thabo@ubuntulegal.co.za", "+27 21 555 0166",
      "90 Long Street", "Cape Town", "Western Cape", "8001", "4456789012"),
+    ("jacaranda", "Jacaranda Bakery", "Lindiwe Sithole", "orders@jacarandabakery.co.za", "+27 12 555 0188",
+     "15 Duncan Street", "Pretoria", "Gauteng", "0181", None),
+    ("aloe", "Aloe Ridge Vets", "Dr Hennie Coetzee", "reception@aloeridgevets.co.za", "+27 41 555 0109",
+     "8 Cape Road", "Gqeberha", "Eastern Cape", "6001", None),
 ]
+# Clients without work yet; the rest are active.
+STATUSES = {"jacaranda": "lead", "aloe": "prospect"}
 
 # client key, days ago, type, summary
 INTERACTIONS = [
@@ -30,6 +36,8 @@ INTERACTIONS = [
     ("umhlanga", 60, "note", "Prefers quotes by e-mail, pays by EFT"),
     ("karoo", 30, "call", "Wants UPS units before the winter load shedding"),
     ("ubuntu", 5, "email", "Sent the draft quote for the office move"),
+    ("jacaranda", 8, "call", "Asked for a price on a till and card machine set-up"),
+    ("aloe", 16, "meeting", "First meeting: network for the new surgery"),
 ]
 
 
@@ -46,7 +54,7 @@ def seed(owner, today):
         "province": province,
         "postal_code": postal,
         "vat_number": vat,
-        "status": "active",
+        "status": STATUSES.get(key, "active"),
     } for key, name, contact, email, phone, street, city, province, postal, vat in CLIENTS])
     owner.upsert("client_interactions", [{
         "id": owner.id("client_interactions", f"{key}/{days}"),
