@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/core/startup_marks.h"
 #include "app/startup/app_startup.h"
 #include "app/desktop/share_dialog.h"
 #include "app/startup/startup_root.h"
@@ -12,6 +13,7 @@
 // runs), and then becomes the application. The app takes no arguments; the host's are ignored.
 KESTREL_APP_EXPORT bool kestrel_app_main(kestrel::engine::Engine &engine, const std::vector<std::string> &)
 {
+    kestrel::StartupMarks::mark("app-entry");
     // Files and notices leave the program through the desktop's own facilities.
     kestrel::ShareDialog::install();
     kestrel::TrayNotificationPresenter::install();

@@ -10,6 +10,7 @@
 
 #include "app/sales/invoice_payment_state.h"
 #include "app/sales/invoices/invoice_service.h"
+#include "app/core/clock.h"
 #include "app/core/supabase_service.h"
 #include "bench/bench_owner.h"
 #include "app/core/json_rows.h"
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
         const QList<QJsonObject> itemRows = JsonRows::objects(runTask(itemsQuery(client).execute(), kLimit).rows());
 
         const Measure models = measure<QList<Invoice>>(runs, [&] {
+            const Clock::ZoneHold zone;
             QHash<QString, QList<QJsonObject>> byInvoice;
             byInvoice.reserve(rows.size());
             for (const QJsonObject &item : itemRows)

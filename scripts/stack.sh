@@ -12,6 +12,9 @@
 #   scripts/stack.sh stop      stop what this run folder started; data stays
 #   scripts/stack.sh status    each service, its port and whether it answers; 0 only when all do
 #   scripts/stack.sh destroy   stop, then delete the run folder and its cluster
+#   scripts/stack.sh mail      what the stack would have e-mailed, newest first, with the links
+#   scripts/stack.sh mail --open N   follows message N's verification link (prints a reset link)
+#   scripts/stack.sh demo      creates (once) the demo owner demo@example.com with a filled-in company
 set -euo pipefail
 export LC_ALL=C
 umask 022
@@ -782,11 +785,23 @@ cmd_destroy() {
   say "deleted $run"
 }
 
+# The mailbox and the demo company need a running stack; both are Python (standard library only).
+run_local_tool() {
+  local tool=$1
+  shift
+  need_tool python3
+  cmd_status >/dev/null || die "the stack in $run is not running; run scripts/stack.sh start first"
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$repo/scripts/local" KESTREL_PSQL="$(pg_tool psql)" \
+    exec python3 "$repo/scripts/local/$tool" "$run" "$@"
+}
+
 case "${1:-}" in
   start) cmd_start ;;
+  mail) shift; run_local_tool mailbox.py "$@" ;;
+  demo) shift; run_local_tool demo_seed.py "$@" ;;
   stop) cmd_stop ;;
   status) cmd_status ;;
   destroy) cmd_destroy ;;
-  -h | --help | help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' ;;
-  *) echo "usage: $0 start|stop|status|destroy" >&2; exit 2 ;;
+  -h | --help | help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' ;;
+  *) echo "usage: $0 start|stop|status|destroy|mail [--open N]|demo" >&2; exit 2 ;;
 esac

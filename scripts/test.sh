@@ -31,7 +31,8 @@ if [ "${KESTREL_CI_SANITIZE:-${CI:+1}}" = 1 ]; then
   generator=()
   [ -f build-asan/CMakeCache.txt ] || generator=(-G Ninja)
   cmake -S . -B build-asan "${generator[@]}" -DKESTREL_SETTINGS= -DCMAKE_BUILD_TYPE=Debug \
-    -DKESTREL_SANITIZE="address;undefined" -DKESTREL_WERROR=ON -DKESTREL_BUILD_BENCH=OFF
+    -DKESTREL_SANITIZE="address;undefined" -DKESTREL_WERROR=ON -DKESTREL_BUILD_BENCH=OFF \
+    -DKESTREL_BUILD_STACK_TESTS=OFF
   cmake --build build-asan
   # The Windows cross build has nothing of the sanitizer build in it: it ran once above.
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$(nproc)" -LE 'integration|windows'

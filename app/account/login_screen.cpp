@@ -3,6 +3,7 @@
 #include "app/core/build_settings.h"
 #include "app/core/detach.h"
 #include "app/core/screen_action.h"
+#include "app/core/startup_marks.h"
 #include "app/account/auth_error_box.h"
 #include "app/account/auth_field_rules.h"
 #include "app/account/auth_form_builder.h"
@@ -12,6 +13,7 @@
 #include "app/account/auth_service.h"
 #include "app/shell/double_back_exit_scope.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/first_frame_probe.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_message_bar.h"
 
@@ -52,6 +54,8 @@ LoginScreen::LoginScreen(QWidget *parent)
     setupForm();
     setupActions();
     setupFooter();
+    StartupMarks::mark("sign-in-built");
+    FirstFrameProbe::watch(this, "sign-in");
 }
 
 QWidget *LoginScreen::page()

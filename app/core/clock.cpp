@@ -18,6 +18,18 @@ std::optional<QTimeZone> &zoneOverride()
     return zone;
 }
 
+// The zone read for the live holds of this thread, read at its first use.
+struct HeldZone {
+    int holds = 0;
+    std::optional<QTimeZone> zone;
+};
+
+HeldZone &heldZone()
+{
+    thread_local HeldZone held;
+    return held;
+}
+
 } // namespace
 
 QDateTime Clock::now()
@@ -27,7 +39,14 @@ QDateTime Clock::now()
 
 QTimeZone Clock::localZone()
 {
-    return zoneOverride() ? *zoneOverride() : QTimeZone::systemTimeZone();
+    if (zoneOverride())
+        return *zoneOverride();
+    HeldZone &held = heldZone();
+    if (held.holds == 0)
+        return QTimeZone::systemTimeZone();
+    if (!held.zone)
+        held.zone = QTimeZone::systemTimeZone();
+    return *held.zone;
 }
 
 void Clock::setNow(std::function<QDateTime()> source)
@@ -44,6 +63,18 @@ void Clock::reset()
 {
     nowSource() = nullptr;
     zoneOverride().reset();
+}
+
+Clock::ZoneHold::ZoneHold()
+{
+    ++heldZone().holds;
+}
+
+Clock::ZoneHold::~ZoneHold()
+{
+    HeldZone &held = heldZone();
+    if (--held.holds == 0)
+        held.zone.reset();
 }
 
 } // namespace kestrel

@@ -48,11 +48,12 @@ void JsonFieldReader::fail(const QString &key, const char *expected) const
     throw JsonTypeError(QStringLiteral("%1 must be %2").arg(key, QLatin1String(expected)));
 }
 
+// Each read looks its key up once: a list of thousands of rows reads every key of every row.
 QString JsonFieldReader::text(const QString &key, const QString &fallback) const
 {
-    if (isNull(key))
-        return fallback;
     const QJsonValue value = m_json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
     if (!value.isString())
         fail(key, "a text");
     return value.toString();
@@ -60,16 +61,19 @@ QString JsonFieldReader::text(const QString &key, const QString &fallback) const
 
 std::optional<QString> JsonFieldReader::optionalText(const QString &key) const
 {
-    if (isNull(key))
+    const QJsonValue value = m_json.value(key);
+    if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    return text(key);
+    if (!value.isString())
+        fail(key, "a text");
+    return value.toString();
 }
 
 int JsonFieldReader::integer(const QString &key, int fallback) const
 {
-    if (isNull(key))
-        return fallback;
     const QJsonValue value = m_json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
     if (!value.isDouble())
         fail(key, "an integer");
     const double number = value.toDouble();
@@ -98,9 +102,9 @@ int JsonFieldReader::truncatedInteger(const QString &key, int fallback) const
 
 double JsonFieldReader::real(const QString &key, double fallback) const
 {
-    if (isNull(key))
-        return fallback;
     const QJsonValue value = m_json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
     if (!value.isDouble())
         fail(key, "a number");
     return value.toDouble();
@@ -108,9 +112,9 @@ double JsonFieldReader::real(const QString &key, double fallback) const
 
 bool JsonFieldReader::truth(const QString &key, bool fallback) const
 {
-    if (isNull(key))
-        return fallback;
     const QJsonValue value = m_json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
     if (!value.isBool())
         fail(key, "true or false");
     return value.toBool();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/clock.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -15,10 +17,11 @@ class JsonRows {
 public:
     // The objects of a JSON array of rows, in order.
     static QList<QJsonObject> objects(const QJsonArray &rows);
-    // Each row as a record, through `Record::fromRow`, in order.
+    // Each row as a record, through `Record::fromRow`, in order; the local zone is read once for all.
     template <typename Record>
     static QList<Record> records(const QJsonArray &rows)
     {
+        const Clock::ZoneHold zone;
         QList<Record> records;
         records.reserve(rows.size());
         for (const QJsonValue &row : rows)

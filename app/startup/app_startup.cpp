@@ -3,6 +3,7 @@
 #include "app/core/app_credentials.h"
 #include "app/core/build_settings.h"
 #include "app/core/detach.h"
+#include "app/core/startup_marks.h"
 #include "app/core/identity_provider.h"
 #include "app/companion/companion_notifications_service.h"
 #include "app/back_office/hr_service.h"
@@ -19,6 +20,7 @@ QCoro::Task<> AppStartup::run()
 {
     // initialize() restores the persisted sign-in and announces it (or none) before it returns.
     co_await IdentityProvider::client().initialize();
+    StartupMarks::mark("identity-ready");
 
     if (BuildSettings::isBackendConfigured()) {
         try {
@@ -32,9 +34,11 @@ QCoro::Task<> AppStartup::run()
                               "(-DKESTREL_SETTINGS=settings.json) and run it again.";
     }
 
+    StartupMarks::mark("backend-ready");
     StorageService::setCredentialStore(AppCredentials::shared());
     co_await StorageService::initialize();
     co_await NotificationService::initialize();
+    StartupMarks::mark("storage-and-notifications-ready");
 
     // Background work nobody waits for; what fails there is logged.
     detach(NotificationService::syncAllReminders(), nullptr);

@@ -1,6 +1,7 @@
 #include "app/startup/startup_root.h"
 
 #include "app/core/detach.h"
+#include "app/core/startup_marks.h"
 #include "app/startup/splash_view.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@ StartupRoot::StartupRoot(Start start, RootFactory root, QWidget *parent)
     , m_stack(new QStackedLayout(this))
     , m_splash(new SplashView(this))
 {
+    StartupMarks::mark("startup-root");
     setObjectName(QStringLiteral("startupRoot"));
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_splash);
@@ -38,7 +40,9 @@ QCoro::Task<> StartupRoot::run()
         co_await m_start();
         if (!self)
             co_return;
+        StartupMarks::mark("startup-done");
         m_root = m_rootFactory();
+        StartupMarks::mark("root-built");
         m_stack->addWidget(m_root);
         m_stack->setCurrentWidget(m_root);
         m_stack->removeWidget(m_splash);

@@ -1,0 +1,7 @@
+"""One module per area of the program, each with `seed(owner, today)` writing that area's demo rows
+through the owner's session, and `TABLES`, the tables whose rows it writes (counted after a run).
+The company comes first: every other area hangs off it. A new area adds its module here."""
+
+from . import company, products, clients, projects, sales, expenses, funds, team, compliance
+
+AREAS = [company, products, clients, projects, sales, expenses, funds, team, compliance]
