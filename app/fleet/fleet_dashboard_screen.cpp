@@ -59,7 +59,7 @@ QLabel *iconLabel(const QString &icon, const QColor &colour, int side, QWidget *
 } // namespace
 
 FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
-    : FleetPage(QStringLiteral("Fleet Management"), parent)
+    : ScreenPage(QStringLiteral("Fleet Management"), parent)
     , m_content(new QWidget)
     , m_contentLayout(new QVBoxLayout(m_content))
     , m_refreshTimer(new QTimer(this))
@@ -136,7 +136,7 @@ bool FleetDashboardScreen::refreshTimerActive() const
 
 void FleetDashboardScreen::showEvent(QShowEvent *event)
 {
-    FleetPage::showEvent(event);
+    ScreenPage::showEvent(event);
     m_refreshTimer->start();
 }
 
@@ -144,14 +144,14 @@ void FleetDashboardScreen::hideEvent(QHideEvent *event)
 {
     // No reloads while nobody looks.
     m_refreshTimer->stop();
-    FleetPage::hideEvent(event);
+    ScreenPage::hideEvent(event);
 }
 
 bool FleetDashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && event->type() == QEvent::Resize)
         placeCards();
-    return FleetPage::eventFilter(watched, event);
+    return ScreenPage::eventFilter(watched, event);
 }
 
 QCoro::Task<> FleetDashboardScreen::load()

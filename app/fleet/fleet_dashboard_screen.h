@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/fleet/fleet_cards.h"
-#include "app/fleet/fleet_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -42,7 +42,7 @@ struct FleetDashboardData {
 
 // The owner's entry into the fleet: six figures, the alerts, a card per vehicle and the latest fuel
 // fills. Reloads on Refresh (F5), after each change made here, and every five minutes while shown.
-class FleetDashboardScreen : public FleetPage {
+class FleetDashboardScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit FleetDashboardScreen(QWidget *parent = nullptr);

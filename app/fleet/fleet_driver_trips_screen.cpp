@@ -58,7 +58,7 @@ QWidget *chip(const QString &icon, const QString &text, QWidget *parent)
 } // namespace
 
 FleetDriverTripsScreen::FleetDriverTripsScreen(QString driverId, QString driverName, QWidget *parent)
-    : FleetPage(QStringLiteral("Trip History"), parent)
+    : ScreenPage(QStringLiteral("Trip History"), parent)
     , m_driverId(std::move(driverId))
     , m_content(new QWidget)
     , m_contentLayout(new QVBoxLayout(m_content))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/fleet/fleet_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -11,7 +11,7 @@ class QVBoxLayout;
 namespace kestrel {
 
 // One driver's 100 newest trips, each as a card with its route, vehicle, readings and times.
-class FleetDriverTripsScreen : public FleetPage {
+class FleetDriverTripsScreen : public ScreenPage {
     Q_OBJECT
 public:
     FleetDriverTripsScreen(QString driverId, QString driverName, QWidget *parent = nullptr);

@@ -20,7 +20,7 @@
 namespace kestrel {
 
 FleetReportByDriverScreen::FleetReportByDriverScreen(QWidget *parent)
-    : FleetPage(QStringLiteral("Fleet Report — By Driver"), parent)
+    : ScreenPage(QStringLiteral("Fleet Report — By Driver"), parent)
     , m_exportAction(new KtIconButton(QStringLiteral("share"), QStringLiteral("Export CSV"), this))
     , m_content(new QWidget)
     , m_contentLayout(new QVBoxLayout(m_content))

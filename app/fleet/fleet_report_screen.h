@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/fleet/fleet_calls.h"
-#include "app/fleet/fleet_page.h"
+#include "app/shell/screen_page.h"
 
 #include <QCoroTask>
 
@@ -14,7 +14,7 @@ class KtIconButton;
 
 // The company's vehicles grouped by driver with each one's last service and odometer, exported as
 // CSV through the share dialog.
-class FleetReportByDriverScreen : public FleetPage {
+class FleetReportByDriverScreen : public ScreenPage {
     Q_OBJECT
 public:
     explicit FleetReportByDriverScreen(QWidget *parent = nullptr);

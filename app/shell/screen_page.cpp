@@ -34,10 +34,18 @@ ScreenPage::ScreenPage(const QString &title, Body body, QWidget *parent)
     , m_kind(body)
     , m_titleRow(new QHBoxLayout)
     , m_title(new QLabel(title, this))
+    , m_subtitle(new QLabel(this))
 {
     m_title->setObjectName(QStringLiteral("pageTitle"));
     AppTextStyles::apply(*m_title, TextRole::PageHeading);
-    m_titleRow->addWidget(m_title);
+    m_subtitle->setObjectName(QStringLiteral("pageSubtitle"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::muted().name()));
+    m_subtitle->hide();
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    m_titleRow->addLayout(titles);
     m_titleRow->addStretch(1);
 
     auto *page = new QVBoxLayout(this);
@@ -126,6 +134,7 @@ void ScreenPage::addBackArrow(const QString &location)
 KtRefreshAction *ScreenPage::addRefresh(KtRefreshAction::Refresh refresh)
 {
     m_refresh = new KtRefreshAction(std::move(refresh), QStringLiteral("Refresh"), this);
+    m_refresh->setObjectName(QStringLiteral("refreshAction"));
     m_titleRow->addWidget(m_refresh);
     return m_refresh;
 }
@@ -165,15 +174,26 @@ QString ScreenPage::title() const
     return m_title->text();
 }
 
+void ScreenPage::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString ScreenPage::subtitle() const
+{
+    return m_subtitle->text();
+}
+
 void ScreenPage::navigate(const QString &location) const
 {
     if (router::Router *router = RouterView::routerFor(this))
         router->go(location);
 }
 
-void ScreenPage::showMessage(const QString &text, bool error)
+void ScreenPage::showMessage(const QString &text, bool error, std::chrono::milliseconds duration)
 {
-    KtMessageBar::showMessage(this, text, error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral);
+    KtMessageBar::showMessage(this, text, error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral, duration);
 }
 
 QString ScreenPage::tint(const QColor &colour, double alpha)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class QColor;
 class QHBoxLayout;
 class QLabel;
@@ -34,9 +36,13 @@ public:
     KtRefreshAction *refreshAction() const { return m_refresh; }
     void setTitle(const QString &title);
     QString title() const;
+    // A grey line under the title; hidden while empty.
+    void setSubtitle(const QString &subtitle);
+    QString subtitle() const;
 
     void navigate(const QString &location) const;
-    void showMessage(const QString &text, bool error = false);
+    void showMessage(const QString &text, bool error = false,
+                     std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 
 protected:
     QVBoxLayout *column() const { return m_column; }
@@ -52,6 +58,7 @@ private:
     Body m_kind;
     QHBoxLayout *m_titleRow;
     QLabel *m_title;
+    QLabel *m_subtitle;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_body = nullptr;
