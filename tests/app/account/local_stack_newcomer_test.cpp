@@ -7,6 +7,8 @@
 #include "app/back_office/expenses/expenses_screen.h"
 #include "app/customers/clients/clients_screen.h"
 #include "app/customers/customers_routes.h"
+#include "app/fleet/fleet_dashboard_screen.h"
+#include "app/fleet/fleet_routes.h"
 #include "app/core/identity_provider.h"
 #include "app/core/supabase_service.h"
 #include "app/shell/router_view.h"
@@ -162,7 +164,7 @@ TEST_F(LocalStackNewcomerTest, TheDemoCompanyIsMadeOnceAndItsOwnerSignsIn)
     EXPECT_TRUE(runTask(SupabaseService::getCompanyId()).has_value());
 }
 
-// The demo owner's clients and expenses as the program shows them, for a look.
+// The demo owner's clients, expenses and fleet as the program shows them, for a look.
 TEST_F(LocalStackNewcomerTest, PicturesOfTheDemoCompany)
 {
     const Command demo = stackCommand({QStringLiteral("demo")});
@@ -175,6 +177,8 @@ TEST_F(LocalStackNewcomerTest, PicturesOfTheDemoCompany)
     router::Router::Options options;
     options.routes = customersRoutes();
     for (router::Route &route : backOfficeRoutes())
+        options.routes.push_back(std::move(route));
+    for (router::Route &route : fleetRoutes())
         options.routes.push_back(std::move(route));
     options.initialLocation = QStringLiteral("/clients");
     router::Router appRouter(std::move(options));
@@ -197,6 +201,12 @@ TEST_F(LocalStackNewcomerTest, PicturesOfTheDemoCompany)
         return screen && !screen->isLoading();
     }, 10000));
     picture("demo_company_expenses.png");
+    appRouter.go(QStringLiteral("/fleet"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *screen = qobject_cast<FleetDashboardScreen *>(view.currentPage());
+        return screen && !screen->isLoading();
+    }, 10000));
+    picture("demo_company_fleet.png");
     UiTiming::setScale(1);
 }
 
