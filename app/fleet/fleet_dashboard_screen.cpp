@@ -450,7 +450,7 @@ void FleetDashboardScreen::showAddDialog()
     detach(
         [](QPointer<FleetDashboardScreen> self) -> QCoro::Task<> {
             auto *dialog = new AddVehicleDialog(self);
-            const QVariant answer = co_await FleetDialog::ask(dialog);
+            const QVariant answer = co_await FormDialog::askValue(dialog);
             if (!self || !answer.canConvert<NewVehicleInput>())
                 co_return;
             const NewVehicleInput input = answer.value<NewVehicleInput>();
@@ -486,7 +486,7 @@ void FleetDashboardScreen::assignDriver(const VehicleCardView &vehicle)
             if (!self)
                 co_return;
             auto *dialog = new AssignDriverDialog(car.registration, car.assignedDriverId, members, self);
-            const QVariant answer = co_await FleetDialog::ask(dialog);
+            const QVariant answer = co_await FormDialog::askValue(dialog);
             if (!self || !answer.isValid())
                 co_return;
             std::optional<QString> driverId;
@@ -571,7 +571,7 @@ void FleetDashboardScreen::runAlertAction(const AlertView &alert)
                 }(this, dialog, vehicleId),
                 this);
         });
-        detach(FleetDialog::ask(dialog), this);
+        detach(FormDialog::askValue(dialog), this);
         return;
     }
     if (alert.type == u"license_expiry" || alert.type == u"insurance_expiry") {
@@ -607,7 +607,7 @@ void FleetDashboardScreen::runAlertAction(const AlertView &alert)
                 }(this, dialog, vehicleId, dialog->column(), *dialog->newDate(), dialog->label()),
                 this);
         });
-        detach(FleetDialog::ask(dialog), this);
+        detach(FormDialog::askValue(dialog), this);
         return;
     }
     openVehicle(vehicleId);

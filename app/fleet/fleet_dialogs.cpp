@@ -154,87 +154,10 @@ QPushButton *dateField(const QString &hint, QWidget *parent)
 
 } // namespace
 
-// ---- FleetDialog
-
-FleetDialog::FleetDialog(const QString &title, QWidget *parent)
-    : QDialog(parent)
-{
-    setWindowTitle(title);
-    setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumWidth(440);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 20, 16);
-    layout->setSpacing(12);
-    auto *titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    AppTextStyles::apply(*titleLabel, TextRole::SectionTitle);
-    layout->addWidget(titleLabel);
-    m_content = new QVBoxLayout;
-    m_content->setSpacing(10);
-    layout->addLayout(m_content, 1);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch();
-    layout->addLayout(actions);
-    m_actions = actions;
-}
-
-FleetDialog::~FleetDialog()
-{
-    if (m_answer)
-        m_answer->give(QVariant());
-}
-
-QPushButton *FleetDialog::addCancel(const QString &label)
-{
-    auto *button = new QPushButton(label, this);
-    button->setObjectName(QStringLiteral("cancelButton"));
-    button->setProperty("ktVariant", QStringLiteral("text"));
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, &QDialog::reject);
-    m_actions->addWidget(button);
-    return button;
-}
-
-QPushButton *FleetDialog::addConfirm(const QString &label, const QString &icon)
-{
-    auto *button = new QPushButton(label, this);
-    button->setObjectName(QStringLiteral("confirmButton"));
-    button->setProperty("ktVariant", QStringLiteral("filled"));
-    button->setDefault(true);
-    if (!icon.isEmpty())
-        button->setIcon(MaterialIcon::icon(icon, Qt::white, 18));
-    m_actions->addWidget(button);
-    m_confirm = button;
-    return button;
-}
-
-QCoro::Task<QVariant> FleetDialog::ask(FleetDialog *dialog)
-{
-    DialogAnswer answer;
-    dialog->m_answer = &answer;
-    co_return co_await answer.ask(dialog);
-}
-
-void FleetDialog::finish(const QVariant &value)
-{
-    if (m_answer)
-        m_answer->give(value);
-    QDialog::done(QDialog::Accepted);
-}
-
-void FleetDialog::done(int result)
-{
-    QDialog::done(result);
-    if (m_answer)
-        m_answer->give(QVariant());
-}
-
 // ---- FleetDatePicker
 
 FleetDatePicker::FleetDatePicker(const QString &title, QDate first, QDate initial, QDate last, QWidget *parent)
-    : FleetDialog(title, parent)
+    : FormDialog(title, parent)
     , m_calendar(new QCalendarWidget(this))
 {
     setObjectName(QStringLiteral("fleetDatePicker"));
@@ -245,8 +168,8 @@ FleetDatePicker::FleetDatePicker(const QString &title, QDate first, QDate initia
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setLocale(QLocale(QLocale::English, QLocale::SouthAfrica));
     content()->addWidget(m_calendar);
-    addCancel();
-    QPushButton *ok = addConfirm(QStringLiteral("OK"));
+    addCancel(QStringLiteral("Cancel"));
+    QPushButton *ok = addSubmit(QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, [this] { finish(m_calendar->selectedDate()); });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) { finish(date); });
 }
@@ -255,7 +178,7 @@ QCoro::Task<std::optional<QDate>> FleetDatePicker::pick(QWidget *parent, QString
                                                         QDate last)
 {
     auto *picker = new FleetDatePicker(title, first, initial, last, parent);
-    const QVariant answer = co_await FleetDialog::ask(picker);
+    const QVariant answer = co_await FormDialog::askValue(picker);
     if (!answer.isValid())
         co_return std::nullopt;
     co_return answer.toDate();
@@ -264,7 +187,7 @@ QCoro::Task<std::optional<QDate>> FleetDatePicker::pick(QWidget *parent, QString
 // ---- AddVehicleDialog
 
 AddVehicleDialog::AddVehicleDialog(QWidget *parent)
-    : FleetDialog(QStringLiteral("Add Vehicle"), parent)
+    : FormDialog(QStringLiteral("Add Vehicle"), parent)
     , m_fuelType(new KtComboBox(this))
 {
     setObjectName(QStringLiteral("addVehicleDialog"));
@@ -303,8 +226,8 @@ AddVehicleDialog::AddVehicleDialog(QWidget *parent)
     content()->addWidget(scroll);
     m_fuelType->setParent(form);
 
-    addCancel();
-    connect(addConfirm(QStringLiteral("Add")), &QPushButton::clicked, this, &AddVehicleDialog::submit);
+    addCancel(QStringLiteral("Cancel"));
+    connect(addSubmit(QStringLiteral("Add")), &QPushButton::clicked, this, &AddVehicleDialog::submit);
 }
 
 QLineEdit *AddVehicleDialog::field(const QString &key) const
@@ -372,7 +295,7 @@ const QString AssignDriverDialog::kUnassign = QStringLiteral("__unassign__");
 
 AssignDriverDialog::AssignDriverDialog(const QString &registration, const std::optional<QString> &currentDriverId,
                                        const QList<TeamMember> &members, QWidget *parent)
-    : FleetDialog(QStringLiteral("Assign driver — ") + registration, parent)
+    : FormDialog(QStringLiteral("Assign driver — ") + registration, parent)
 {
     setObjectName(QStringLiteral("assignDriverDialog"));
     const auto row = [this](const QString &name, const QString &text, const QString &detail, const QIcon &icon,
@@ -408,14 +331,14 @@ AssignDriverDialog::AssignDriverDialog(const QString &registration, const std::o
                 member.id);
         }
     }
-    addCancel();
+    addCancel(QStringLiteral("Cancel"));
 }
 
 // ---- ServiceBookingDialog
 
 ServiceBookingDialog::ServiceBookingDialog(const QString &title, const QString &dateText, bool overdue,
                                            QWidget *parent)
-    : FleetDialog(QStringLiteral("Book Service"), parent)
+    : FormDialog(QStringLiteral("Book Service"), parent)
     , m_type(new KtComboBox(this))
     , m_description(new QLineEdit(QStringLiteral("Scheduled service"), this))
     , m_vendor(new QLineEdit(this))
@@ -457,8 +380,8 @@ ServiceBookingDialog::ServiceBookingDialog(const QString &title, const QString &
         Q_EMIT viewVehicleRequested();
     });
     content()->addWidget(view);
-    m_cancel = addCancel();
-    addConfirm(QStringLiteral("Book Service"), QStringLiteral("bookmark_add"));
+    m_cancel = addCancel(QStringLiteral("Cancel"));
+    addSubmit(QStringLiteral("Book Service"), QStringLiteral("bookmark_add"));
 }
 
 std::array<QDate, 3> ServiceBookingDialog::pickerBounds(QDate today)
@@ -495,7 +418,7 @@ void ServiceBookingDialog::setSaving(bool saving)
 
 ExpiryUpdateDialog::ExpiryUpdateDialog(const QString &title, const QString &dateText, bool overdue,
                                        const QString &alertType, QWidget *parent)
-    : FleetDialog(alertType == u"license_expiry" ? QStringLiteral("Update License") : QStringLiteral("Update Insurance"),
+    : FormDialog(alertType == u"license_expiry" ? QStringLiteral("Update License") : QStringLiteral("Update Insurance"),
                   parent)
     , m_label(alertType == u"license_expiry" ? QStringLiteral("License Expiry") : QStringLiteral("Insurance Expiry"))
     , m_column(alertType == u"license_expiry" ? QStringLiteral("license_expiry") : QStringLiteral("insurance_expiry"))
@@ -526,8 +449,8 @@ ExpiryUpdateDialog::ExpiryUpdateDialog(const QString &title, const QString &date
         Q_EMIT viewVehicleRequested();
     });
     content()->addWidget(view);
-    m_cancel = addCancel();
-    addConfirm(QStringLiteral("Update ") + m_label, QStringLiteral("update"));
+    m_cancel = addCancel(QStringLiteral("Cancel"));
+    addSubmit(QStringLiteral("Update ") + m_label, QStringLiteral("update"));
     refreshConfirm();
 }
 

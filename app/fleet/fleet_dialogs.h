@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/back_office/team/team_member.h"
+#include "app/ui/form_dialog.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -19,37 +20,8 @@ class QVBoxLayout;
 
 namespace kestrel {
 
-class DialogAnswer;
-
-// A modal dialog of the fleet screens: a title, the caller's content and a row of actions. Enter
-// presses the confirming action while it is enabled; Esc closes without saving.
-class FleetDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit FleetDialog(const QString &title, QWidget *parent = nullptr);
-    ~FleetDialog() override;
-
-    QVBoxLayout *content() const { return m_content; }
-    QPushButton *addCancel(const QString &label = QStringLiteral("Cancel"));
-    // The default action; it does not close the dialog by itself.
-    QPushButton *addConfirm(const QString &label, const QString &icon = {});
-    QPushButton *confirmButton() const { return m_confirm; }
-
-    // Opens without blocking the event loop; the value given to `finish`, or none when closed.
-    static QCoro::Task<QVariant> ask(FleetDialog *dialog);
-    void finish(const QVariant &value);
-
-    void done(int result) override;
-
-private:
-    QVBoxLayout *m_content;
-    QLayout *m_actions;
-    QPushButton *m_confirm = nullptr;
-    QPointer<DialogAnswer> m_answer;
-};
-
 // A calendar between two dates; none when closed without a choice.
-class FleetDatePicker : public FleetDialog {
+class FleetDatePicker : public FormDialog {
     Q_OBJECT
 public:
     FleetDatePicker(const QString &title, QDate first, QDate initial, QDate last, QWidget *parent = nullptr);
@@ -77,7 +49,7 @@ struct NewVehicleInput {
     std::optional<int> serviceOdoLimit;
 };
 
-class AddVehicleDialog : public FleetDialog {
+class AddVehicleDialog : public FormDialog {
     Q_OBJECT
 public:
     explicit AddVehicleDialog(QWidget *parent = nullptr);
@@ -96,7 +68,7 @@ private:
 };
 
 // The team's active members to pick a driver from; the answer is a member id, or "__unassign__".
-class AssignDriverDialog : public FleetDialog {
+class AssignDriverDialog : public FormDialog {
     Q_OBJECT
 public:
     AssignDriverDialog(const QString &registration, const std::optional<QString> &currentDriverId,
@@ -112,7 +84,7 @@ struct ServiceBookingInput {
 };
 
 // Books a service for a vehicle whose service date or odometer reading is due.
-class ServiceBookingDialog : public FleetDialog {
+class ServiceBookingDialog : public FormDialog {
     Q_OBJECT
 public:
     ServiceBookingDialog(const QString &title, const QString &dateText, bool overdue, QWidget *parent = nullptr);
@@ -140,7 +112,7 @@ private:
 };
 
 // Records a renewed licence or insurance expiry date.
-class ExpiryUpdateDialog : public FleetDialog {
+class ExpiryUpdateDialog : public FormDialog {
     Q_OBJECT
 public:
     ExpiryUpdateDialog(const QString &title, const QString &dateText, bool overdue, const QString &alertType,
