@@ -5,7 +5,8 @@
 # KESTREL_LOGGING_PORT when given (the next free one up when taken); otherwise the port the run
 # folder used last, when free; otherwise any free port. stack.env tells where each service is.
 # The backend takes KESTREL_ACCESS_TOKEN_LIFETIME and KESTREL_CLOCK_SKEW (seconds a token is still
-# accepted past its expiry) and KESTREL_AUTH_AUTOCONFIRM.
+# accepted past its expiry) and KESTREL_AUTH_AUTOCONFIRM; KESTREL_BACKEND_ARGS adds options of its
+# own (timeouts, limits, pool sizes: kestrel_backend --help).
 #
 #   scripts/stack.sh start     start what is not running yet (first start creates the cluster)
 #   scripts/stack.sh stop      stop what this run folder started; data stays
@@ -579,7 +580,8 @@ start_backend() {
         --identity-api-key "$identity_api_key" \
         --access-token-lifetime "${KESTREL_ACCESS_TOKEN_LIFETIME:-3600}" \
         --clock-skew "${KESTREL_CLOCK_SKEW:-30}" \
-        --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}"
+        --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}" \
+        ${KESTREL_BACKEND_ARGS:-} # split on purpose: one option and value after another
     ) >>"$logs/backend.log" 2>&1 </dev/null &
     pid=$!
     printf '%s\n' "$pid" > "$pids/backend.pid"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/server/core/jwt.h"
+#include "backend/server/http/http_limits.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -25,6 +26,14 @@ struct ServerOptions {
     // The identity provider's Identity Toolkit base (the emulator keeps the host as a path segment).
     QString identityEndpoint = QStringLiteral("https://identitytoolkit.googleapis.com");
     QString identityApiKey;
+    // HTTP: what a client may send and how long it may take.
+    HttpLimits http;
+    int ioThreads = 4;
+    // Workers outnumber database connections, so a worker waiting for one gives up in time.
+    int workers = 32;
+    int databaseConnections = 20;
+    int poolWaitMs = 5000;
+    int statementTimeoutMs = 30'000;
 
     // Parses the command line (program name first); on failure returns nothing and sets error.
     static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -47,6 +48,9 @@ public:
     PgConnection &operator=(const PgConnection &) = delete;
 
     PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
+    // Sends the statements together and waits once for all their results (one round trip).
+    // Throws the first failure after reading every result; statements after a failure do not run.
+    std::vector<PgResult> execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements);
     bool isHealthy() const;
     pg_conn *raw() const { return m_connection; }
 
