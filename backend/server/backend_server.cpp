@@ -2,6 +2,7 @@
 
 #include "backend/server/db/pg_error.h"
 #include "backend/server/realtime/realtime_service.h"
+#include "backend/server/storage/storage_error.h"
 
 #include "backend/server/http/http_server.h"
 
@@ -48,6 +49,12 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
     RealtimeService *realtime = m_realtime.get();
     handlers.takeWebSocket = [realtime](QTcpSocket *socket) { realtime->takeSocket(socket); };
     handlers.webSocketOwner = realtime;
+    handlers.refusal = [](int status, const QByteArray &target, const QByteArray &message) {
+        // Uploads too large get the storage API's own answer.
+        if (status == 413 && (target == "/storage/v1" || target.startsWith("/storage/v1/")))
+            return StorageError::payloadTooLarge().response();
+        return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
+    };
     m_http = std::make_unique<HttpServer>(settings.http, std::move(handlers), &m_workers, settings.ioThreads);
 }
 

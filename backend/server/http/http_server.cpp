@@ -78,7 +78,7 @@ private:
     bool pull();
     void startRequest(HeadParse &parsed);
     void dispatch();
-    void refuse(int status, const QByteArray &message);
+    void refuse(int status, const QByteArray &message, const QByteArray &target = {});
     void send(ApiResponse response, bool close);
     void arm(Wait wait);
     void timedOut();
@@ -216,7 +216,7 @@ void HttpConnection::process()
                 continue;
             }
             if (parsed.state == HeadParse::State::Refused) {
-                refuse(parsed.status, parsed.message);
+                refuse(parsed.status, parsed.message, parsed.head.target);
                 return;
             }
             if (parsed.head.upgradeWebSocket) {
@@ -262,7 +262,7 @@ void HttpConnection::process()
                 return;
             }
             if (result == ChunkedDecoder::Result::TooLarge) {
-                refuse(413, "Payload too large");
+                refuse(413, "Payload too large", m_head.target);
                 return;
             }
             if (!pull())
@@ -355,7 +355,7 @@ void HttpConnection::closeWhenWritten()
     process();
 }
 
-void HttpConnection::refuse(int status, const QByteArray &message)
+void HttpConnection::refuse(int status, const QByteArray &message, const QByteArray &target)
 {
     if (m_firstRequest) {
         m_socket->commitTransaction();
@@ -364,7 +364,8 @@ void HttpConnection::refuse(int status, const QByteArray &message)
     m_head = RequestHead();
     m_in.clear();
     m_body.clear();
-    send(framingError(status, message), true);
+    const auto &refusal = m_shared->handlers.refusal;
+    send(refusal ? refusal(status, target, message) : framingError(status, message), true);
 }
 
 void HttpConnection::arm(Wait wait)

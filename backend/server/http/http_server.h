@@ -35,6 +35,9 @@ public:
         // `webSocketOwner`, with the request still unread in the socket.
         std::function<void(QTcpSocket *)> takeWebSocket;
         QObject *webSocketOwner = nullptr;
+        // The answer to a request refused while it arrived (status 4xx/5xx); `target` is its path
+        // and query when the head was read, else empty. Runs on the I/O thread.
+        std::function<ApiResponse(int status, const QByteArray &target, const QByteArray &message)> refusal;
     };
 
     HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent = nullptr);

@@ -196,8 +196,11 @@ HeadParse parseRequestHead(const QByteArray &buffer, const HttpLimits &limits)
             return refused(501, "Transfer-Encoding not supported");
         head.chunked = true;
     }
-    if (head.contentLength > limits.maxBodyBytes)
-        return refused(413, "Payload too large");
+    if (head.contentLength > limits.maxBodyBytes) {
+        HeadParse tooLarge = refused(413, "Payload too large");
+        tooLarge.head.target = head.target;
+        return tooLarge;
+    }
 
     const QByteArray connection = head.header("connection");
     head.keepAlive = head.minorVersion == 1 && !hasToken(connection, "close");

@@ -1,6 +1,7 @@
 // A database that stops answering for ten seconds under a write load: /health keeps answering, a
 // request that cannot get a connection in time gets 503 instead of waiting for ever, and once the
 // database moves again every write reported as saved is there exactly once and nothing else is.
+// The Data API answers a pool time-out as its hosted original does: 504 with code PGRST003.
 #include "backend/server/db/pg_pool.h"
 #include "tests/backend/http/raw_http.h"
 #include "tests/backend/support/private_stack.h"
@@ -143,7 +144,7 @@ TEST(BackendStall, FrozenDatabaseLosesNothingAndHealthAnswers)
     {
         const std::lock_guard lock(mutex);
         for (std::size_t i = answeredBeforeFreeze; i < outcomes.size(); ++i)
-            unavailableWhileFrozen += outcomes[i].status == 503;
+            unavailableWhileFrozen += outcomes[i].status == 504;
     }
     for (const pid_t pid : frozen)
         ::kill(pid, SIGCONT);
@@ -170,7 +171,7 @@ TEST(BackendStall, FrozenDatabaseLosesNothingAndHealthAnswers)
             saved.insert(outcome.id, outcome.cents);
     }
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-        EXPECT_TRUE(it.key() == 201 || it.key() == 503) << it.value() << " answers with status " << it.key();
+        EXPECT_TRUE(it.key() == 201 || it.key() == 504) << it.value() << " answers with status " << it.key();
     int savedAfterResume = 0;
     for (std::size_t i = afterResume; i < outcomes.size(); ++i)
         savedAfterResume += outcomes[i].status == 201;
