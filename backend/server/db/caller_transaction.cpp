@@ -42,7 +42,10 @@ void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, 
               {caller.role.toUtf8(), claims, caller.userId().toUtf8(), caller.email().toUtf8(), request.method,
                request.path.toUtf8(), headersJson(request)}}});
         work(*connection);
-        connection->exec("COMMIT");
+        if (readOnly)
+            connection->commitInBackground();
+        else
+            connection->exec("COMMIT");
     } catch (...) {
         if (connection->isHealthy()) {
             try {

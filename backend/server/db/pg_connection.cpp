@@ -109,8 +109,30 @@ BoundParams bind(const std::vector<PgParam> &params)
 
 } // namespace
 
+void PgConnection::commitInBackground()
+{
+    if (PQsendQuery(m_connection, "COMMIT") != 1)
+        throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+    m_commitInFlight = true;
+}
+
+void PgConnection::settle()
+{
+    if (!m_commitInFlight)
+        return;
+    m_commitInFlight = false;
+    bool failed = false;
+    while (PGresult *result = PQgetResult(m_connection)) {
+        failed = failed || PQresultStatus(result) != PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    if (failed || PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+        throw PgError(QStringLiteral("08006"), QStringLiteral("The previous transaction did not end cleanly"));
+}
+
 std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements)
 {
+    settle();
     auto brokenPipe = [this] {
         throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
     };
@@ -164,6 +186,7 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QB
 
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
 {
+    settle();
     std::vector<const char *> values;
     std::vector<int> lengths;
     values.reserve(params.size());

@@ -52,10 +52,18 @@ public:
     // Throws the first failure after reading every result; statements after a failure do not run.
     std::vector<PgResult> execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements);
     bool isHealthy() const;
+    // Ends a read-only transaction without waiting: COMMIT goes out now and its answer is read
+    // before the next statement (a read-only commit has nothing to lose, so the caller need not wait).
+    void commitInBackground();
+    bool hasCommitInFlight() const { return m_commitInFlight; }
     pg_conn *raw() const { return m_connection; }
 
 private:
+    // Reads the answer of a COMMIT sent in the background; throws when it failed.
+    void settle();
+
     pg_conn *m_connection;
+    bool m_commitInFlight = false;
 };
 
 } // namespace kestrel::backend

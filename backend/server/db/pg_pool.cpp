@@ -95,7 +95,7 @@ PooledConnection PgPool::acquire()
 void PgPool::release(std::unique_ptr<PgConnection> connection)
 {
     std::lock_guard lock(m_mutex);
-    if (connection->isHealthy() && PQtransactionStatus(connection->raw()) == PQTRANS_IDLE)
+    if (connection->isHealthy() && (connection->hasCommitInFlight() || PQtransactionStatus(connection->raw()) == PQTRANS_IDLE))
         m_idle.push_back(std::move(connection));
     else
         --m_open;

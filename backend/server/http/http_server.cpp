@@ -68,7 +68,8 @@ class HttpConnection final : public QObject {
 public:
     HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std::shared_ptr<HttpServer::Shared> shared);
 
-    void deliver(ApiResponse response);
+    // The answer's bytes that are not on their way yet (a worker may have sent the rest itself).
+    void deliver(QByteArray unsent);
 
 private:
     enum class State { Head, Body, Chunked, Serving, Closing };
@@ -80,6 +81,8 @@ private:
     void dispatch();
     void refuse(int status, const QByteArray &message, const QByteArray &target = {});
     void send(ApiResponse response, bool close);
+    // Closes, or goes on to the next request (reading on at once when `resume`).
+    void finishAnswer(bool close, bool resume = true);
     void arm(Wait wait);
     void timedOut();
     void handOffWebSocket();
@@ -96,6 +99,8 @@ private:
     QByteArray m_in;
     bool m_firstRequest = true;
     RequestHead m_head;
+    bool m_headRequest = false;
+    bool m_closeAfter = false;
     QByteArray m_body;
     ChunkedDecoder m_chunked;
 };
@@ -120,16 +125,16 @@ public:
     }
 
     // Called from a worker: the answer goes to the connection if it is still there.
-    void post(quint64 id, ApiResponse response)
+    void post(quint64 id, QByteArray unsent)
     {
         const std::lock_guard lock(m_shared->postMutex);
         if (m_shared->closed)
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, id, response = std::move(response)]() mutable {
+            [this, id, unsent = std::move(unsent)]() mutable {
                 if (HttpConnection *connection = m_connections.value(id))
-                    connection->deliver(std::move(response));
+                    connection->deliver(std::move(unsent));
             },
             Qt::QueuedConnection);
     }
@@ -298,46 +303,76 @@ void HttpConnection::dispatch()
 {
     m_state = State::Serving;
     arm(Wait::None);
+    m_headRequest = m_head.method == "HEAD";
+    m_closeAfter = !m_head.keepAlive;
     ApiRequest request = toApiRequest(m_head, std::move(m_body), m_socket->peerAddress());
+    request.arrived = std::chrono::steady_clock::now();
     m_body = QByteArray();
     if (m_shared->handlers.inlineAnswer) {
         if (std::optional<ApiResponse> answer = m_shared->handlers.inlineAnswer(request)) {
-            deliver(std::move(*answer));
+            send(std::move(*answer), m_closeAfter);
+            // The loop that called us reads on.
+            finishAnswer(m_closeAfter, false);
             return;
         }
     }
+    // With nothing of ours still queued on the socket, the worker sends the answer itself and
+    // spares a trip through this thread; its own descriptor stays valid whatever happens here.
+    const int directFd = m_socket->bytesToWrite() == 0 ? ::dup(static_cast<int>(m_socket->socketDescriptor())) : -1;
     IoLoop *loop = m_loop;
     const quint64 id = m_id;
+    const bool close = m_closeAfter;
+    const bool headRequest = m_headRequest;
     auto shared = m_shared;
-    m_shared->workers->start([loop, id, shared, request = std::move(request)] {
+    m_shared->workers->start([loop, id, shared, close, headRequest, directFd, request = std::move(request)] {
         ApiResponse response = shared->handlers.serve(request);
-        loop->post(id, std::move(response));
+        if (close)
+            response.withHeader("connection", "close");
+        QByteArray bytes = response.serialize(headRequest);
+        if (directFd >= 0) {
+            qsizetype sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(directFd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(directFd);
+            bytes.remove(0, sent);
+        }
+        loop->post(id, std::move(bytes));
     });
 }
 
-void HttpConnection::deliver(ApiResponse response)
+void HttpConnection::deliver(QByteArray unsent)
 {
     if (m_state != State::Serving)
         return;
-    send(std::move(response), !m_head.keepAlive);
-    if (m_state == State::Closing)
+    if (!unsent.isEmpty())
+        m_socket->write(unsent);
+    finishAnswer(m_closeAfter);
+}
+
+void HttpConnection::finishAnswer(bool close, bool resume)
+{
+    if (close) {
+        m_state = State::Closing;
+        arm(Wait::None);
+        closeWhenWritten();
         return;
+    }
     m_state = State::Head;
     arm(m_in.isEmpty() ? Wait::Idle : Wait::Head);
     // Requests that were pipelined behind this one.
-    process();
+    if (resume)
+        process();
 }
 
 void HttpConnection::send(ApiResponse response, bool close)
 {
     if (close)
         response.withHeader("connection", "close");
-    m_socket->write(response.serialize(m_head.method == "HEAD"));
-    if (close) {
-        m_state = State::Closing;
-        arm(Wait::None);
-        closeWhenWritten();
-    }
+    m_socket->write(response.serialize(m_headRequest));
 }
 
 void HttpConnection::closeWhenWritten()
@@ -365,7 +400,9 @@ void HttpConnection::refuse(int status, const QByteArray &message, const QByteAr
     m_in.clear();
     m_body.clear();
     const auto &refusal = m_shared->handlers.refusal;
+    m_headRequest = false;
     send(refusal ? refusal(status, target, message) : framingError(status, message), true);
+    finishAnswer(true);
 }
 
 void HttpConnection::arm(Wait wait)
