@@ -124,16 +124,17 @@ public:
         m_connections.insert(id, connection);
     }
 
-    // Called from a worker: the answer goes to the connection if it is still there.
-    void post(quint64 id, QByteArray unsent)
+    // Called from a worker: the answer goes to the connection if it is still there. Static, as
+    // the loop may already be gone; `shared` says so under its lock.
+    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id, QByteArray unsent)
     {
-        const std::lock_guard lock(m_shared->postMutex);
-        if (m_shared->closed)
+        const std::lock_guard lock(shared->postMutex);
+        if (shared->closed)
             return;
         QMetaObject::invokeMethod(
-            this,
-            [this, id, unsent = std::move(unsent)]() mutable {
-                if (HttpConnection *connection = m_connections.value(id))
+            loop,
+            [loop, id, unsent = std::move(unsent)]() mutable {
+                if (HttpConnection *connection = loop->m_connections.value(id))
                     connection->deliver(std::move(unsent));
             },
             Qt::QueuedConnection);
@@ -340,7 +341,7 @@ void HttpConnection::dispatch()
             ::close(directFd);
             bytes.remove(0, sent);
         }
-        loop->post(id, std::move(bytes));
+        IoLoop::post(shared, loop, id, std::move(bytes));
     });
 }
 
