@@ -6,7 +6,8 @@
 # folder used last, when free; otherwise any free port. stack.env tells where each service is.
 # The backend takes KESTREL_ACCESS_TOKEN_LIFETIME and KESTREL_CLOCK_SKEW (seconds a token is still
 # accepted past its expiry), KESTREL_AUTH_AUTOCONFIRM and KESTREL_REFRESH_TOKEN_REUSE_INTERVAL
-# (seconds a spent refresh token still gets a session).
+# (seconds a spent refresh token still gets a session); KESTREL_BACKEND_ARGS adds options of its
+# own (timeouts, limits, pool sizes: kestrel_backend --help).
 #
 #   scripts/stack.sh start     start what is not running yet (first start creates the cluster)
 #   scripts/stack.sh stop      stop what this run folder started; data stays
@@ -587,7 +588,8 @@ start_backend() {
         --clock-skew "${KESTREL_CLOCK_SKEW:-30}" \
         --auth-autoconfirm "${KESTREL_AUTH_AUTOCONFIRM:-true}" \
         --refresh-token-reuse-interval "${KESTREL_REFRESH_TOKEN_REUSE_INTERVAL:-10}" \
-        --identity-project-id "$project_id" --identity-emulator true
+        --identity-project-id "$project_id" --identity-emulator true \
+        ${KESTREL_BACKEND_ARGS:-} # split on purpose: one option and value after another
     ) >>"$logs/backend.log" 2>&1 </dev/null &
     pid=$!
     printf '%s\n' "$pid" > "$pids/backend.pid"

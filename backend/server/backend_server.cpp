@@ -2,50 +2,15 @@
 
 #include "backend/server/db/pg_error.h"
 #include "backend/server/realtime/realtime_service.h"
+#include "backend/server/storage/storage_error.h"
 
-#include <QHttpServerRequest>
+#include "backend/server/http/http_server.h"
+
 #include <QJsonObject>
-#include <QMetaEnum>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
 
 namespace kestrel::backend {
 
 namespace {
-
-constexpr int kWorkers = 32;
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
-    }
-}
-
-ApiRequest copyRequest(const QHttpServerRequest &request)
-{
-    ApiRequest copy;
-    copy.method = methodName(request.method());
-    const QUrl url = request.url();
-    copy.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
-    copy.path = url.path(QUrl::FullyDecoded);
-    copy.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
-    copy.query = ApiRequest::parseQuery(copy.rawQuery);
-    for (const auto &[name, value] : request.headers())
-        copy.headers.append({name.toLower(), value});
-    copy.body = request.body();
-    copy.peer = request.remoteAddress();
-    return copy;
-}
 
 ApiResponse notFound()
 {
@@ -58,36 +23,51 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
 {
     m_context.options = std::move(options);
     m_context.jwtSecret = std::move(jwtSecret);
-    m_pool = std::make_unique<PgPool>(m_context.options.databaseConnection.toUtf8(), kWorkers);
+    const ServerOptions &settings = m_context.options;
+    m_pool = std::make_unique<PgPool>(settings.databaseConnection.toUtf8(), settings.databaseConnections, settings.poolWaitMs,
+                                      settings.statementTimeoutMs);
     m_context.pool = m_pool.get();
-    m_workers.setMaxThreadCount(kWorkers);
+    m_workers.setMaxThreadCount(settings.workers);
 
     m_routes.push_back({QStringLiteral("/rest/v1"), makeRestService(m_context)});
     m_routes.push_back({QStringLiteral("/auth/v1"), makeAuthService(m_context)});
     m_routes.push_back({QStringLiteral("/storage/v1"), makeStorageService(m_context)});
     m_routes.push_back({QStringLiteral("/functions/v1"), makeFunctionsService(m_context)});
     m_realtime = std::make_unique<RealtimeService>(m_context, this);
+
+    HttpServer::Handlers handlers;
+    // /health answers on the socket's own thread: it never waits for a worker or the database.
+    handlers.inlineAnswer = [](const ApiRequest &request) -> std::optional<ApiResponse> {
+        if (request.path == QLatin1String("/health"))
+            return ApiResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
+        return std::nullopt;
+    };
+    handlers.serve = [this](const ApiRequest &request) {
+        const PgPool::WaitFrom waitFrom(request.arrived);
+        return serve(request);
+    };
+    RealtimeService *realtime = m_realtime.get();
+    handlers.takeWebSocket = [realtime](QTcpSocket *socket) { realtime->takeSocket(socket); };
+    handlers.webSocketOwner = realtime;
+    handlers.refusal = [](int status, const QByteArray &target, const QByteArray &message) {
+        // Uploads too large get the storage API's own answer.
+        if (status == 413 && (target == "/storage/v1" || target.startsWith("/storage/v1/")))
+            return StorageError::payloadTooLarge().response();
+        return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
+    };
+    m_http = std::make_unique<HttpServer>(settings.http, std::move(handlers), &m_workers, settings.ioThreads);
 }
 
 BackendServer::~BackendServer()
 {
+    // No new requests, then the ones in flight finish before the services go.
+    m_http.reset();
     m_workers.waitForDone();
 }
 
 quint16 BackendServer::listen(QString *error)
 {
-    auto *tcp = new QTcpServer(this);
-    if (!tcp->listen(m_context.options.host, m_context.options.port)) {
-        if (error)
-            *error = QStringLiteral("Cannot listen on %1:%2: %3")
-                         .arg(m_context.options.host.toString())
-                         .arg(m_context.options.port)
-                         .arg(tcp->errorString());
-        delete tcp;
-        return 0;
-    }
-    bind(tcp);
-    return tcp->serverPort();
+    return m_http->listen(m_context.options.host, m_context.options.port, error);
 }
 
 ApiResponse BackendServer::serve(const ApiRequest &request)
@@ -112,34 +92,6 @@ ApiResponse BackendServer::serve(const ApiRequest &request)
         }
     }
     return notFound();
-}
-
-bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    // Qt 6.4 also hands a websocket upgrade to us after the websocket server took the socket;
-    // the realtime service answers it, so nothing may be written here.
-    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-        return true;
-    ApiRequest copy = copyRequest(request);
-    QPointer<QTcpSocket> target(socket);
-    // The destructor waits for the workers, so `this` outlives every task.
-    m_workers.start([this, target, request = std::move(copy)] {
-        const ApiResponse response = serve(request);
-        const QByteArray bytes = response.serialize(request.method == "HEAD");
-        QMetaObject::invokeMethod(
-            this,
-            [target, bytes] {
-                if (target && target->state() == QAbstractSocket::ConnectedState)
-                    target->write(bytes);
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void BackendServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
-{
-    socket->write(notFound().serialize(false));
 }
 
 } // namespace kestrel::backend

@@ -5,7 +5,7 @@
 #include "backend/server/core/service.h"
 #include "backend/server/db/pg_pool.h"
 
-#include <QAbstractHttpServer>
+#include <QObject>
 #include <QThreadPool>
 
 #include <memory>
@@ -13,11 +13,12 @@
 
 namespace kestrel::backend {
 
+class HttpServer;
 class RealtimeService;
 
-// The HTTP surface of the stand-in backend. Requests are copied off their socket and served on a
-// worker pool, so a slow statement never holds up other clients.
-class BackendServer final : public QAbstractHttpServer {
+// The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads and requests are
+// served on a worker pool, so a slow statement never holds up other clients.
+class BackendServer final : public QObject {
     Q_OBJECT
 public:
     explicit BackendServer(ServerOptions options, QByteArray jwtSecret);
@@ -30,10 +31,6 @@ public:
     // Serves one request synchronously: the road every socket request takes, callable from tests.
     ApiResponse serve(const ApiRequest &request);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
     struct Route {
         QString prefix;
@@ -45,6 +42,7 @@ private:
     std::vector<Route> m_routes;
     QThreadPool m_workers;
     std::unique_ptr<RealtimeService> m_realtime;
+    std::unique_ptr<HttpServer> m_http;
 };
 
 } // namespace kestrel::backend

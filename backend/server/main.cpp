@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 int fail(const QString &message, int code)
@@ -13,10 +15,21 @@ int fail(const QString &message, int code)
     return code;
 }
 
+// Every client socket is a descriptor; the soft limit is often far below what the system allows.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    raiseDescriptorLimit();
     QCoreApplication application(argc, argv);
     QString error;
     const auto options = kestrel::backend::ServerOptions::parse(application.arguments(), &error);

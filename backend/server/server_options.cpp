@@ -3,6 +3,10 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 namespace kestrel::backend {
 
 std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, QString *error)
@@ -43,8 +47,41 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     const QCommandLineOption identityEmulator(QStringLiteral("identity-emulator"),
                                               QStringLiteral("The identity endpoint is the provider's emulator: true or false."),
                                               QStringLiteral("bool"), QStringLiteral("false"));
+    struct Number {
+        QCommandLineOption option;
+        qint64 low;
+        qint64 high;
+    };
+    auto number = [](const char *name, const char *help, qint64 fallback, qint64 low, qint64 high) {
+        return Number{QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(help), QStringLiteral("n"),
+                                         QString::number(fallback)),
+                      low, high};
+    };
+    const ServerOptions defaults;
+    const Number headerTimeout = number("header-timeout-ms", "A request's headers must arrive within this many ms.",
+                                        defaults.http.headerTimeoutMs, 50, 3'600'000);
+    const Number idleTimeout = number("idle-timeout-ms", "An idle keep-alive connection is closed after this many ms.",
+                                      defaults.http.idleTimeoutMs, 50, 3'600'000);
+    const Number maxBody = number("max-body-bytes", "Largest request body accepted.", defaults.http.maxBodyBytes, 1024,
+                                  8LL * 1024 * 1024 * 1024);
+    const Number maxHeader = number("max-header-bytes", "Largest request header block accepted.", defaults.http.maxHeaderBytes,
+                                    1024, 1024 * 1024);
+    const Number maxLine = number("max-request-line", "Longest request line accepted.", defaults.http.maxRequestLine, 256,
+                                  1024 * 1024);
+    const Number ioThreads = number("io-threads", "Threads reading and writing sockets.", defaults.ioThreads, 1, 64);
+    const Number workers = number("workers", "Threads serving requests.", defaults.workers, 1, 1024);
+    const Number connections = number("db-connections", "Most database connections held at once.",
+                                      defaults.databaseConnections, 1, 1024);
+    const Number poolWait = number("db-pool-wait-ms", "How long a request waits for a database connection.",
+                                   defaults.poolWaitMs, 1, 600'000);
+    const Number statementTimeout = number("statement-timeout-ms", "Longest a statement may run (0: no limit).",
+                                           defaults.statementTimeoutMs, 0, 3'600'000);
+    const std::vector<const Number *> numbers{&headerTimeout, &idleTimeout, &maxBody, &maxHeader, &maxLine,
+                                              &ioThreads, &workers, &connections, &poolWait, &statementTimeout};
     parser.addOptions({host, port, db, secret, storage, autoconfirm, tokenLifetime, clockSkew, identityEndpoint, identityKey,
                        refreshReuse, identityProject, identityKeys, identityEmulator});
+    for (const Number *entry : numbers)
+        parser.addOption(entry->option);
 
     auto fail = [error](const QString &message) {
         if (error)
@@ -100,6 +137,34 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     if (emulatorValue != QLatin1String("true") && emulatorValue != QLatin1String("false"))
         return fail(QStringLiteral("--identity-emulator takes true or false, not %1").arg(parser.value(identityEmulator)));
     options.identityEmulator = emulatorValue == QLatin1String("true");
+
+    auto read = [&](const Number &entry, auto &target) {
+        bool ok = false;
+        const qint64 value = parser.value(entry.option).toLongLong(&ok);
+        if (!ok || value < entry.low || value > entry.high)
+            return false;
+        target = static_cast<std::remove_reference_t<decltype(target)>>(value);
+        return true;
+    };
+    for (const auto &[entry, ok] : {std::pair{&headerTimeout, read(headerTimeout, options.http.headerTimeoutMs)},
+                                    std::pair{&idleTimeout, read(idleTimeout, options.http.idleTimeoutMs)},
+                                    std::pair{&maxBody, read(maxBody, options.http.maxBodyBytes)},
+                                    std::pair{&maxHeader, read(maxHeader, options.http.maxHeaderBytes)},
+                                    std::pair{&maxLine, read(maxLine, options.http.maxRequestLine)},
+                                    std::pair{&ioThreads, read(ioThreads, options.ioThreads)},
+                                    std::pair{&workers, read(workers, options.workers)},
+                                    std::pair{&connections, read(connections, options.databaseConnections)},
+                                    std::pair{&poolWait, read(poolWait, options.poolWaitMs)},
+                                    std::pair{&statementTimeout, read(statementTimeout, options.statementTimeoutMs)}}) {
+        if (!ok)
+            return fail(QStringLiteral("--%1 takes a whole number from %2 to %3, not %4")
+                            .arg(entry->option.names().constFirst())
+                            .arg(entry->low)
+                            .arg(entry->high)
+                            .arg(parser.value(entry->option)));
+    }
+    if (options.workers <= options.databaseConnections)
+        return fail(QStringLiteral("--workers must be more than --db-connections, so a wait for a connection can end"));
     return options;
 }
 

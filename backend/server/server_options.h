@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/server/core/jwt.h"
+#include "backend/server/http/http_limits.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -35,6 +36,14 @@ struct ServerOptions {
         "https://www.googleapis.com/robot/v1/metadata/x509/securetoken@system.gserviceaccount.com");
     // The identity endpoint is the provider's emulator, whose ID tokens carry no signature.
     bool identityEmulator = false;
+    // HTTP: what a client may send and how long it may take.
+    HttpLimits http;
+    int ioThreads = 4;
+    // Workers outnumber database connections, so a worker waiting for one gives up in time.
+    int workers = 32;
+    int databaseConnections = 20;
+    int poolWaitMs = 5000;
+    int statementTimeoutMs = 30'000;
 
     // Parses the command line (program name first); on failure returns nothing and sets error.
     static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);

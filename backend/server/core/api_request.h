@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
+
 namespace kestrel::backend {
 
 // One HTTP request, copied off the socket so a worker thread can serve it.
@@ -18,6 +20,7 @@ struct ApiRequest {
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
     QHostAddress peer;
+    std::chrono::steady_clock::time_point arrived{}; // when its last byte came in (unset in tests)
 
     QByteArray header(const QByteArray &lowerName) const;
     bool hasHeader(const QByteArray &lowerName) const;

@@ -88,8 +88,105 @@ QString field(const PGresult *result, int code)
 
 } // namespace
 
+namespace {
+
+struct BoundParams {
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+};
+
+BoundParams bind(const std::vector<PgParam> &params)
+{
+    BoundParams bound;
+    bound.values.reserve(params.size());
+    bound.lengths.reserve(params.size());
+    for (const auto &param : params) {
+        bound.values.push_back(param ? param->constData() : nullptr);
+        bound.lengths.push_back(param ? static_cast<int>(param->size()) : 0);
+    }
+    return bound;
+}
+
+} // namespace
+
+void PgConnection::commitInBackground()
+{
+    if (PQsendQuery(m_connection, "COMMIT") != 1)
+        throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+    m_commitInFlight = true;
+}
+
+void PgConnection::settle()
+{
+    if (!m_commitInFlight)
+        return;
+    m_commitInFlight = false;
+    bool failed = false;
+    while (PGresult *result = PQgetResult(m_connection)) {
+        failed = failed || PQresultStatus(result) != PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    if (failed || PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+        throw PgError(QStringLiteral("08006"), QStringLiteral("The previous transaction did not end cleanly"));
+}
+
+std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements)
+{
+    settle();
+    auto brokenPipe = [this] {
+        throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+    };
+    if (PQenterPipelineMode(m_connection) != 1)
+        brokenPipe();
+    for (const auto &[sql, params] : statements) {
+        const BoundParams bound = bind(params);
+        if (PQsendQueryParams(m_connection, sql.constData(), static_cast<int>(params.size()), nullptr, bound.values.data(),
+                              bound.lengths.data(), nullptr, 0) != 1) {
+            PQexitPipelineMode(m_connection);
+            brokenPipe();
+        }
+    }
+    if (PQpipelineSync(m_connection) != 1)
+        brokenPipe();
+
+    std::vector<PgResult> results;
+    std::optional<PgError> failure;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        PGresult *raw = PQgetResult(m_connection);
+        if (!raw)
+            brokenPipe();
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            results.emplace_back(raw);
+        } else {
+            if (!failure && status != PGRES_PIPELINE_ABORTED) {
+                failure = PgError(field(raw, PG_DIAG_SQLSTATE), field(raw, PG_DIAG_MESSAGE_PRIMARY),
+                                  field(raw, PG_DIAG_MESSAGE_DETAIL), field(raw, PG_DIAG_MESSAGE_HINT));
+            }
+            PQclear(raw);
+            results.emplace_back();
+        }
+        // Each statement's results end with a null.
+        while (PGresult *extra = PQgetResult(m_connection))
+            PQclear(extra);
+    }
+    PGresult *sync = PQgetResult(m_connection);
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    if (sync)
+        PQclear(sync);
+    if (!synced || PQexitPipelineMode(m_connection) != 1)
+        brokenPipe();
+    if (failure) {
+        if (failure->sqlstate().isEmpty())
+            throw PgError(QStringLiteral("08006"), failure->message());
+        throw *failure;
+    }
+    return results;
+}
+
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
 {
+    settle();
     std::vector<const char *> values;
     std::vector<int> lengths;
     values.reserve(params.size());

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -47,11 +48,22 @@ public:
     PgConnection &operator=(const PgConnection &) = delete;
 
     PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
+    // Sends the statements together and waits once for all their results (one round trip).
+    // Throws the first failure after reading every result; statements after a failure do not run.
+    std::vector<PgResult> execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements);
     bool isHealthy() const;
+    // Ends a read-only transaction without waiting: COMMIT goes out now and its answer is read
+    // before the next statement (a read-only commit has nothing to lose, so the caller need not wait).
+    void commitInBackground();
+    bool hasCommitInFlight() const { return m_commitInFlight; }
     pg_conn *raw() const { return m_connection; }
 
 private:
+    // Reads the answer of a COMMIT sent in the background; throws when it failed.
+    void settle();
+
     pg_conn *m_connection;
+    bool m_commitInFlight = false;
 };
 
 } // namespace kestrel::backend

@@ -9,7 +9,20 @@
 namespace kestrel::backend {
 
 namespace {
-constexpr auto kAcquireTimeout = std::chrono::seconds(10);
+// A database that does not answer must not hold a worker for ever while connecting.
+constexpr const char *kConnectTimeoutSeconds = "5";
+thread_local std::chrono::steady_clock::time_point t_waitFrom{};
+} // namespace
+
+PgPool::WaitFrom::WaitFrom(std::chrono::steady_clock::time_point since)
+    : m_previous(t_waitFrom)
+{
+    t_waitFrom = since;
+}
+
+PgPool::WaitFrom::~WaitFrom()
+{
+    t_waitFrom = m_previous;
 }
 
 PooledConnection::PooledConnection(PgPool *pool, std::unique_ptr<PgConnection> connection)
@@ -24,9 +37,11 @@ PooledConnection::~PooledConnection()
         m_pool->release(std::move(m_connection));
 }
 
-PgPool::PgPool(QByteArray conninfo, int maxConnections)
+PgPool::PgPool(QByteArray conninfo, int maxConnections, int waitMs, int statementTimeoutMs)
     : m_conninfo(std::move(conninfo))
     , m_maxConnections(maxConnections)
+    , m_wait(waitMs)
+    , m_statementTimeoutMs(statementTimeoutMs)
 {
 }
 
@@ -34,18 +49,24 @@ PgPool::~PgPool() = default;
 
 std::unique_ptr<PgConnection> PgPool::connect() const
 {
-    auto connection = std::make_unique<PgConnection>(PQconnectdb(m_conninfo.constData()));
+    // The connection string first; the timeout after it wins over one it may hold.
+    const char *keywords[] = {"dbname", "connect_timeout", nullptr};
+    const char *values[] = {m_conninfo.constData(), kConnectTimeoutSeconds, nullptr};
+    auto connection = std::make_unique<PgConnection>(PQconnectdbParams(keywords, values, 1));
     if (!connection->isHealthy()) {
         const QString reason = QString::fromUtf8(PQerrorMessage(connection->raw())).trimmed();
         throw PgError(QStringLiteral("08001"), QStringLiteral("Database connection error: %1").arg(reason));
     }
+    if (m_statementTimeoutMs > 0)
+        connection->exec("SELECT set_config('statement_timeout', $1, false)", {QByteArray::number(m_statementTimeoutMs) + "ms"});
     return connection;
 }
 
 PooledConnection PgPool::acquire()
 {
     std::unique_lock lock(m_mutex);
-    const auto deadline = std::chrono::steady_clock::now() + kAcquireTimeout;
+    const auto since = t_waitFrom == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : t_waitFrom;
+    const auto deadline = since + m_wait;
     for (;;) {
         while (!m_idle.empty()) {
             auto connection = std::move(m_idle.back());
@@ -66,7 +87,7 @@ PooledConnection PgPool::acquire()
                 throw;
             }
         }
-        if (m_available.wait_until(lock, deadline) == std::cv_status::timeout)
+        if (std::chrono::steady_clock::now() >= deadline || m_available.wait_until(lock, deadline) == std::cv_status::timeout)
             throw PgError(QStringLiteral("PGRST003"), QStringLiteral("Timed out acquiring connection from connection pool."));
     }
 }
@@ -74,7 +95,7 @@ PooledConnection PgPool::acquire()
 void PgPool::release(std::unique_ptr<PgConnection> connection)
 {
     std::lock_guard lock(m_mutex);
-    if (connection->isHealthy() && PQtransactionStatus(connection->raw()) == PQTRANS_IDLE)
+    if (connection->isHealthy() && (connection->hasCommitInFlight() || PQtransactionStatus(connection->raw()) == PQTRANS_IDLE))
         m_idle.push_back(std::move(connection));
     else
         --m_open;

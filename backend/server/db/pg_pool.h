@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,11 +36,26 @@ private:
 // restarted) is dropped and a new one is opened on the next borrow.
 class PgPool {
 public:
-    PgPool(QByteArray conninfo, int maxConnections);
+    // `waitMs` bounds how long a borrow waits for a connection; `statementTimeoutMs` (0: none) is set
+    // on every connection.
+    PgPool(QByteArray conninfo, int maxConnections, int waitMs = 10'000, int statementTimeoutMs = 0);
     ~PgPool();
 
     // Throws PgError 08xxx when no connection can be had, or PGRST003 after the wait runs out.
     PooledConnection acquire();
+
+    // While alive, borrows on this thread count their wait from `since` (when the request arrived),
+    // so time spent queued for a worker is part of it.
+    class WaitFrom {
+    public:
+        explicit WaitFrom(std::chrono::steady_clock::time_point since);
+        ~WaitFrom();
+        WaitFrom(const WaitFrom &) = delete;
+        WaitFrom &operator=(const WaitFrom &) = delete;
+
+    private:
+        std::chrono::steady_clock::time_point m_previous;
+    };
     // A fresh connection of its own, outside the pool (for LISTEN).
     std::unique_ptr<PgConnection> connect() const;
 
@@ -49,6 +65,8 @@ private:
 
     const QByteArray m_conninfo;
     const int m_maxConnections;
+    const std::chrono::milliseconds m_wait;
+    const int m_statementTimeoutMs;
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::vector<std::unique_ptr<PgConnection>> m_idle;

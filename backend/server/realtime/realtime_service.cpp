@@ -5,7 +5,6 @@
 #include "backend/server/realtime/phoenix_serializer.h"
 #include "backend/server/realtime/realtime_connection.h"
 
-#include <QAbstractHttpServer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -49,13 +48,13 @@ void refuse(std::unique_ptr<QWebSocket> socket, QWebSocketProtocol::CloseCode co
 
 } // namespace
 
-RealtimeService::RealtimeService(ServerContext &context, QAbstractHttpServer *server)
-    : QObject(server)
+RealtimeService::RealtimeService(ServerContext &context, QObject *parent)
+    : QObject(parent)
     , m_context(context)
-    , m_server(server)
+    , m_webSockets(QStringLiteral("kestrel_backend"), QWebSocketServer::NonSecureMode)
 {
     m_workers.setMaxThreadCount(kWorkers);
-    connect(server, &QAbstractHttpServer::newWebSocketConnection, this, &RealtimeService::acceptConnections);
+    connect(&m_webSockets, &QWebSocketServer::newConnection, this, &RealtimeService::acceptConnections);
 
     auto *listener = new ChangeListener(*context.pool, [this](std::shared_ptr<const ChangeEvent> change) {
         QMetaObject::invokeMethod(this, [this, change] { dispatch(change); }, Qt::QueuedConnection);
@@ -76,10 +75,15 @@ RealtimeService::~RealtimeService()
     m_workers.waitForDone();
 }
 
+void RealtimeService::takeSocket(QTcpSocket *socket)
+{
+    m_webSockets.handleConnection(socket);
+}
+
 void RealtimeService::acceptConnections()
 {
-    while (m_server->hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = m_server->nextPendingWebSocketConnection();
+    while (m_webSockets.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(m_webSockets.nextPendingConnection());
         if (!socket)
             continue;
         const ApiRequest request = upgradeRequest(*socket);

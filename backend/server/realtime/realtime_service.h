@@ -6,23 +6,27 @@
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
+#include <QWebSocketServer>
 
 #include <memory>
 
-class QAbstractHttpServer;
+class QTcpSocket;
 
 namespace kestrel::backend {
 
 class ChangeListener;
 class RealtimeConnection;
 
-// /realtime/v1/websocket: takes the server's websocket connections (on the main thread), checks
+// /realtime/v1/websocket: takes the sockets that asked for a websocket (on the main thread), checks
 // the project key, and fans captured changes out to the connected sockets.
 class RealtimeService : public QObject {
     Q_OBJECT
 public:
-    RealtimeService(ServerContext &context, QAbstractHttpServer *server);
+    RealtimeService(ServerContext &context, QObject *parent);
     ~RealtimeService() override;
+
+    // Takes a socket whose upgrade request is still unread in it; the handshake happens here.
+    void takeSocket(QTcpSocket *socket);
 
     static constexpr const char *kPath = "/realtime/v1/websocket";
 
@@ -31,7 +35,7 @@ private:
     void dispatch(const std::shared_ptr<const ChangeEvent> &change);
 
     ServerContext &m_context;
-    QAbstractHttpServer *m_server;
+    QWebSocketServer m_webSockets;
     QThreadPool m_workers;
     QThread m_listenerThread;
     QList<RealtimeConnection *> m_connections;

@@ -1,0 +1,536 @@
+#include "backend/server/http/http_server.h"
+
+#include "backend/server/http/request_head.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+
+#include <sys/socket.h>
+
+namespace kestrel::backend {
+
+struct HttpServer::Shared {
+    // Answers from workers stop being posted once the loops are going away.
+    std::mutex postMutex;
+    bool closed = false;
+    HttpLimits limits;
+    Handlers handlers;
+    QThreadPool *workers = nullptr;
+};
+
+namespace {
+
+// Bytes read from a socket at a time; Qt's own buffer is held to the same size, so a client that
+// sends faster than we read waits in the kernel.
+constexpr qint64 kReadChunk = 256 * 1024;
+// How long a closing connection keeps reading what the client still sends.
+constexpr int kLingerMs = 2000;
+
+ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &peer)
+{
+    ApiRequest request;
+    request.method = std::move(head.method);
+    const qsizetype question = head.target.indexOf('?');
+    const QByteArray rawPath = question < 0 ? head.target : head.target.left(question);
+    const QUrl url = QUrl::fromEncoded(rawPath, QUrl::TolerantMode);
+    request.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
+    request.path = url.path(QUrl::FullyDecoded);
+    if (question >= 0) {
+        request.rawQuery = head.target.mid(question + 1);
+        request.query = ApiRequest::parseQuery(request.rawQuery);
+    }
+    request.headers = std::move(head.headers);
+    request.body = std::move(body);
+    request.peer = peer;
+    return request;
+}
+
+ApiResponse framingError(int status, const QByteArray &message)
+{
+    return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
+}
+
+} // namespace
+
+// One client connection, living on its loop's thread.
+class HttpConnection final : public QObject {
+public:
+    HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std::shared_ptr<HttpServer::Shared> shared);
+
+    // The answer's bytes that are not on their way yet (a worker may have sent the rest itself).
+    void deliver(QByteArray unsent);
+
+private:
+    enum class State { Head, Body, Chunked, Serving, Closing };
+    enum class Wait { None, FirstBytes, Head, Idle, Body, Linger };
+
+    void process();
+    bool pull();
+    void startRequest(HeadParse &parsed);
+    void dispatch();
+    void refuse(int status, const QByteArray &message, const QByteArray &target = {});
+    void send(ApiResponse response, bool close);
+    // Closes, or goes on to the next request (reading on at once when `resume`).
+    void finishAnswer(bool close, bool resume = true);
+    void arm(Wait wait);
+    void timedOut();
+    void handOffWebSocket();
+    void closeWhenWritten();
+    void drop();
+
+    IoLoop *m_loop;
+    const quint64 m_id;
+    QTcpSocket *m_socket;
+    std::shared_ptr<HttpServer::Shared> m_shared;
+    QTimer m_timer;
+    Wait m_wait = Wait::None;
+    State m_state = State::Head;
+    QByteArray m_in;
+    bool m_firstRequest = true;
+    RequestHead m_head;
+    bool m_headRequest = false;
+    bool m_closeAfter = false;
+    QByteArray m_body;
+    ChunkedDecoder m_chunked;
+};
+
+class IoLoop final : public QObject {
+public:
+    explicit IoLoop(std::shared_ptr<HttpServer::Shared> shared)
+        : m_shared(std::move(shared))
+    {
+    }
+
+    void adopt(qintptr descriptor)
+    {
+        auto *socket = new QTcpSocket;
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        const quint64 id = ++m_nextId;
+        auto *connection = new HttpConnection(this, id, socket, m_shared);
+        m_connections.insert(id, connection);
+    }
+
+    // Called from a worker: the answer goes to the connection if it is still there. Static, as
+    // the loop may already be gone; `shared` says so under its lock.
+    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id, QByteArray unsent)
+    {
+        const std::lock_guard lock(shared->postMutex);
+        if (shared->closed)
+            return;
+        QMetaObject::invokeMethod(
+            loop,
+            [loop, id, unsent = std::move(unsent)]() mutable {
+                if (HttpConnection *connection = loop->m_connections.value(id))
+                    connection->deliver(std::move(unsent));
+            },
+            Qt::QueuedConnection);
+    }
+
+    void forget(quint64 id) { m_connections.remove(id); }
+
+    ~IoLoop() override
+    {
+        const auto connections = m_connections;
+        m_connections.clear();
+        qDeleteAll(connections);
+    }
+
+private:
+    std::shared_ptr<HttpServer::Shared> m_shared;
+    QHash<quint64, HttpConnection *> m_connections;
+    quint64 m_nextId = 0;
+};
+
+HttpConnection::HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std::shared_ptr<HttpServer::Shared> shared)
+    : m_loop(loop)
+    , m_id(id)
+    , m_socket(socket)
+    , m_shared(std::move(shared))
+{
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(kReadChunk);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The first request may be a websocket upgrade, which must find its bytes still unread.
+    m_socket->startTransaction();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { process(); });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { drop(); });
+    arm(Wait::FirstBytes);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this] { process(); }, Qt::QueuedConnection);
+}
+
+bool HttpConnection::pull()
+{
+    const qint64 available = m_socket->bytesAvailable();
+    if (available <= 0)
+        return false;
+    qint64 want = qMin(available, kReadChunk);
+    if (m_state == State::Body)
+        want = qMin(want, m_head.contentLength - m_body.size());
+    if (want <= 0)
+        return false;
+    if (m_state == State::Body && m_in.isEmpty()) {
+        // Straight into the body, without a second copy.
+        const qsizetype at = m_body.size();
+        m_body.resize(at + want);
+        const qint64 got = m_socket->read(m_body.data() + at, want);
+        m_body.resize(at + qMax<qint64>(got, 0));
+        return got > 0;
+    }
+    const QByteArray bytes = m_socket->read(want);
+    m_in += bytes;
+    return !bytes.isEmpty();
+}
+
+void HttpConnection::process()
+{
+    for (;;) {
+        switch (m_state) {
+        case State::Serving:
+            return;
+        case State::Closing:
+            // Read and thrown away, so the kernel does not reset the connection before the
+            // client has read our answer.
+            if (m_socket)
+                m_socket->skip(m_socket->bytesAvailable());
+            return;
+        case State::Head: {
+            if (m_in.isEmpty() && !pull())
+                return;
+            HeadParse parsed = parseRequestHead(m_in, m_shared->limits);
+            if (parsed.state == HeadParse::State::NeedMore) {
+                if (m_wait != Wait::Head)
+                    arm(Wait::Head);
+                if (!pull())
+                    return;
+                continue;
+            }
+            if (parsed.state == HeadParse::State::Refused) {
+                refuse(parsed.status, parsed.message, parsed.head.target);
+                return;
+            }
+            if (parsed.head.upgradeWebSocket) {
+                if (m_firstRequest) {
+                    handOffWebSocket();
+                    return;
+                }
+                refuse(400, "Upgrade only as a connection's first request");
+                return;
+            }
+            if (m_firstRequest) {
+                m_socket->commitTransaction();
+                m_firstRequest = false;
+            }
+            m_in.remove(0, parsed.consumed);
+            startRequest(parsed);
+            continue;
+        }
+        case State::Body: {
+            const qint64 left = m_head.contentLength - m_body.size();
+            if (!m_in.isEmpty()) {
+                const qsizetype take = qMin<qint64>(left, m_in.size());
+                m_body.append(m_in.constData(), take);
+                m_in.remove(0, take);
+            }
+            if (m_body.size() == m_head.contentLength) {
+                dispatch();
+                continue;
+            }
+            if (!pull())
+                return;
+            arm(Wait::Body);
+            continue;
+        }
+        case State::Chunked: {
+            const auto result = m_chunked.feed(m_in, m_body, m_shared->limits.maxBodyBytes);
+            if (result == ChunkedDecoder::Result::Done) {
+                dispatch();
+                continue;
+            }
+            if (result == ChunkedDecoder::Result::Bad) {
+                refuse(400, "Malformed chunked body");
+                return;
+            }
+            if (result == ChunkedDecoder::Result::TooLarge) {
+                refuse(413, "Payload too large", m_head.target);
+                return;
+            }
+            if (!pull())
+                return;
+            arm(Wait::Body);
+            continue;
+        }
+        }
+    }
+}
+
+void HttpConnection::startRequest(HeadParse &parsed)
+{
+    m_head = std::move(parsed.head);
+    m_body.clear();
+    const bool hasBody = m_head.chunked || m_head.contentLength > 0;
+    if (m_head.expectContinue && hasBody)
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    if (m_head.chunked) {
+        m_chunked = ChunkedDecoder();
+        m_state = State::Chunked;
+        arm(Wait::Body);
+    } else if (m_head.contentLength > 0) {
+        m_body.reserve(qMin<qint64>(m_head.contentLength, 1024 * 1024));
+        m_state = State::Body;
+        arm(Wait::Body);
+    } else {
+        dispatch();
+    }
+}
+
+void HttpConnection::dispatch()
+{
+    m_state = State::Serving;
+    arm(Wait::None);
+    m_headRequest = m_head.method == "HEAD";
+    m_closeAfter = !m_head.keepAlive;
+    ApiRequest request = toApiRequest(m_head, std::move(m_body), m_socket->peerAddress());
+    request.arrived = std::chrono::steady_clock::now();
+    m_body = QByteArray();
+    if (m_shared->handlers.inlineAnswer) {
+        if (std::optional<ApiResponse> answer = m_shared->handlers.inlineAnswer(request)) {
+            send(std::move(*answer), m_closeAfter);
+            // The loop that called us reads on.
+            finishAnswer(m_closeAfter, false);
+            return;
+        }
+    }
+    // With nothing of ours still queued on the socket, the worker sends the answer itself and
+    // spares a trip through this thread; its own descriptor stays valid whatever happens here.
+    const int directFd = m_socket->bytesToWrite() == 0 ? ::dup(static_cast<int>(m_socket->socketDescriptor())) : -1;
+    IoLoop *loop = m_loop;
+    const quint64 id = m_id;
+    const bool close = m_closeAfter;
+    const bool headRequest = m_headRequest;
+    auto shared = m_shared;
+    m_shared->workers->start([loop, id, shared, close, headRequest, directFd, request = std::move(request)] {
+        ApiResponse response = shared->handlers.serve(request);
+        if (close)
+            response.withHeader("connection", "close");
+        QByteArray bytes = response.serialize(headRequest);
+        if (directFd >= 0) {
+            qsizetype sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(directFd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(directFd);
+            bytes.remove(0, sent);
+        }
+        IoLoop::post(shared, loop, id, std::move(bytes));
+    });
+}
+
+void HttpConnection::deliver(QByteArray unsent)
+{
+    if (m_state != State::Serving)
+        return;
+    if (!unsent.isEmpty())
+        m_socket->write(unsent);
+    finishAnswer(m_closeAfter);
+}
+
+void HttpConnection::finishAnswer(bool close, bool resume)
+{
+    if (close) {
+        m_state = State::Closing;
+        arm(Wait::None);
+        closeWhenWritten();
+        return;
+    }
+    m_state = State::Head;
+    arm(m_in.isEmpty() ? Wait::Idle : Wait::Head);
+    // Requests that were pipelined behind this one.
+    if (resume)
+        process();
+}
+
+void HttpConnection::send(ApiResponse response, bool close)
+{
+    if (close)
+        response.withHeader("connection", "close");
+    m_socket->write(response.serialize(m_headRequest));
+}
+
+void HttpConnection::closeWhenWritten()
+{
+    if (m_socket->bytesToWrite() > 0) {
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_socket && m_socket->bytesToWrite() == 0 && m_wait != Wait::Linger)
+                closeWhenWritten();
+        });
+        return;
+    }
+    // Our side is done; the client sees the end of the answer and closes, or is cut off soon.
+    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+    arm(Wait::Linger);
+    process();
+}
+
+void HttpConnection::refuse(int status, const QByteArray &message, const QByteArray &target)
+{
+    if (m_firstRequest) {
+        m_socket->commitTransaction();
+        m_firstRequest = false;
+    }
+    m_head = RequestHead();
+    m_in.clear();
+    m_body.clear();
+    const auto &refusal = m_shared->handlers.refusal;
+    m_headRequest = false;
+    send(refusal ? refusal(status, target, message) : framingError(status, message), true);
+    finishAnswer(true);
+}
+
+void HttpConnection::arm(Wait wait)
+{
+    m_wait = wait;
+    switch (wait) {
+    case Wait::None: m_timer.stop(); break;
+    case Wait::FirstBytes:
+    case Wait::Head: m_timer.start(m_shared->limits.headerTimeoutMs); break;
+    case Wait::Idle:
+    case Wait::Body: m_timer.start(m_shared->limits.idleTimeoutMs); break;
+    case Wait::Linger: m_timer.start(kLingerMs); break;
+    }
+}
+
+void HttpConnection::timedOut()
+{
+    if (m_wait == Wait::Head || m_wait == Wait::Body) {
+        refuse(408, "Request timeout");
+        return;
+    }
+    drop();
+}
+
+void HttpConnection::handOffWebSocket()
+{
+    m_timer.stop();
+    m_state = State::Closing;
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->rollbackTransaction();
+    socket->setReadBufferSize(0);
+    socket->setParent(nullptr);
+    QObject *owner = m_shared->handlers.webSocketOwner;
+    socket->moveToThread(owner->thread());
+    auto shared = m_shared;
+    QMetaObject::invokeMethod(owner, [shared, socket] { shared->handlers.takeWebSocket(socket); }, Qt::QueuedConnection);
+    m_loop->forget(m_id);
+    deleteLater();
+}
+
+void HttpConnection::drop()
+{
+    if (!m_socket)
+        return;
+    m_timer.stop();
+    m_state = State::Closing;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_loop->forget(m_id);
+    deleteLater();
+}
+
+namespace {
+
+class Listener final : public QTcpServer {
+public:
+    explicit Listener(std::function<void(qintptr)> hand, QObject *parent)
+        : QTcpServer(parent)
+        , m_hand(std::move(hand))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_hand(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_hand;
+};
+
+} // namespace
+
+HttpServer::HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    m_shared->limits = limits;
+    m_shared->handlers = std::move(handlers);
+    m_shared->workers = workers;
+    for (int i = 0; i < qMax(1, ioThreads); ++i) {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("http-io-%1").arg(i));
+        auto *loop = new IoLoop(m_shared);
+        loop->moveToThread(thread);
+        thread->start();
+        m_threads.push_back(thread);
+        m_loops.push_back(loop);
+    }
+}
+
+HttpServer::~HttpServer()
+{
+    if (m_listener)
+        m_listener->close();
+    {
+        const std::lock_guard lock(m_shared->postMutex);
+        m_shared->closed = true;
+    }
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+        IoLoop *loop = m_loops[i];
+        QMetaObject::invokeMethod(loop, [loop] { delete loop; }, Qt::BlockingQueuedConnection);
+        m_threads[i]->quit();
+        m_threads[i]->wait();
+        delete m_threads[i];
+    }
+}
+
+quint16 HttpServer::listen(const QHostAddress &host, quint16 port, QString *error)
+{
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    auto loops = m_loops;
+    m_listener = new Listener(
+        [loops, next](qintptr descriptor) {
+            IoLoop *loop = loops[next->fetch_add(1) % loops.size()];
+            QMetaObject::invokeMethod(loop, [loop, descriptor] { loop->adopt(descriptor); }, Qt::QueuedConnection);
+        },
+        this);
+    m_listener->setListenBacklogSize(1024);
+    if (!m_listener->listen(host, port)) {
+        if (error)
+            *error = QStringLiteral("Cannot listen on %1:%2: %3").arg(host.toString()).arg(port).arg(m_listener->errorString());
+        delete m_listener;
+        m_listener = nullptr;
+        return 0;
+    }
+    return m_listener->serverPort();
+}
+
+} // namespace kestrel::backend
