@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -103,15 +102,9 @@ FleetDashboardScreen::FleetDashboardScreen(QWidget *parent)
     connect(ctrlN, &QShortcut::activated, this, &FleetDashboardScreen::showAddDialog);
 
     m_content->setObjectName(QStringLiteral("fleetContent"));
-    m_content->setAutoFillBackground(false);
     m_contentLayout->setContentsMargins(0, 0, 8, 24);
     m_contentLayout->setSpacing(12);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(m_content);
-    setBody(scroll);
+    setScrollingBody(m_content);
     m_content->installEventFilter(this);
 
     m_refreshTimer->setInterval(s_intervalForTesting.value_or(kRefreshInterval));

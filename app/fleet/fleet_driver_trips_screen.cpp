@@ -11,7 +11,6 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -68,12 +67,7 @@ FleetDriverTripsScreen::FleetDriverTripsScreen(QString driverId, QString driverN
     addRefresh([this] { return load(); });
     m_contentLayout->setContentsMargins(0, 0, 8, 24);
     m_contentLayout->setSpacing(10);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(m_content);
-    setBody(scroll);
+    setScrollingBody(m_content);
     setLoading(true);
     detach(load(), this);
 }

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,12 +32,7 @@ FleetReportByDriverScreen::FleetReportByDriverScreen(QWidget *parent)
     addTitleAction(m_exportAction);
     m_contentLayout->setContentsMargins(0, 0, 8, 24);
     m_contentLayout->setSpacing(8);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(m_content);
-    setBody(scroll);
+    setScrollingBody(m_content);
     setLoading(true);
     detach(load(), this);
 }

@@ -157,6 +157,17 @@ void ScreenPage::setBody(QWidget *body)
     m_stack->setCurrentWidget(m_loading ? m_spinner : body);
 }
 
+void ScreenPage::setScrollingBody(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    setBody(scroll);
+}
+
 void ScreenPage::setLoading(bool loading)
 {
     Q_ASSERT(m_stack);

@@ -31,6 +31,8 @@ public:
     KtRefreshAction *addRefresh(KtRefreshAction::Refresh refresh);
     void addTitleAction(QWidget *action);
     void setBody(QWidget *body);
+    // The body is `content` in a frameless scroll area that shows the page's ground through it.
+    void setScrollingBody(QWidget *content);
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
     KtRefreshAction *refreshAction() const { return m_refresh; }

@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -96,15 +95,11 @@ BORegisterScreen::BORegisterScreen(QWidget *parent)
     add->setObjectName(QStringLiteral("addShareholder"));
     addTitleAction(add);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget;
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 24);
     m_contentLayout->setSpacing(10);
-    scroll->setWidget(m_content);
-    setBody(scroll);
+    setScrollingBody(m_content);
     setLoading(true);
     detach(load(), this);
 }

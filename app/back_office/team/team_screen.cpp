@@ -14,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -34,16 +33,12 @@ TeamScreen::TeamScreen(QWidget *parent)
     addTitleAction(new KTButton(QStringLiteral("Add Member"),
                                 {.action = [this] { navigate(kAddLocation); }, .icon = QStringLiteral("person_add")}));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("teamContent"));
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 24);
     m_contentLayout->setSpacing(10);
-    scroll->setWidget(m_content);
-    setBody(scroll);
+    setScrollingBody(m_content);
     setLoading(true);
     detach(load(), this);
 }
