@@ -19,6 +19,7 @@
 #include "app/ui/theme_preset.h"
 #include "app/ui/ui_timing.h"
 #include "bench/bench_owner.h"
+#include "bench/fleet_summary_calls.h"
 #include "platform/router/router.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
@@ -39,28 +40,6 @@ using kestrel::bench::medianMs;
 using kestrel::test::runTask;
 
 namespace {
-
-// What the dashboard's summary sends after the company lookup, as it is sent.
-std::vector<supabase::HttpCall> dashboardCalls(supabase::SupabaseClient &client, const QString &companyId)
-{
-    const QString company = QStringLiteral("company_id");
-    const QDateTime now = Clock::now();
-    const QJsonArray near{QStringLiteral("booking"), QStringLiteral("pending"), QStringLiteral("in_service")};
-    return {
-        client.from("vehicles").select("*, team_members(full_name)").eq(company, companyId)
-            .order("registration", false, false).httpCall(),
-        client.from("fleet_maintenance")
-            .select("id, vehicle_id, maintenance_type, description, scheduled_date, status, vehicles(registration, make, model)")
-            .eq(company, companyId).in_("status", near).not_("scheduled_date", "is", QJsonValue::Null)
-            .lte("scheduled_date", FleetSummaryRules::bookingHorizon(now)).order("scheduled_date", false, false).httpCall(),
-        client.from("fleet_trips").select("id").eq(company, companyId).eq("status", "in_progress").httpCall(),
-        client.from("fleet_fuel_logs")
-            .select("id, vehicle_id, filled_at, litres, total_cost, fuel_type, station_name, vehicles(registration)")
-            .eq(company, companyId).order("filled_at", false, false).limit(30).httpCall(),
-        client.from("fleet_fuel_logs").select("total_cost").eq(company, companyId)
-            .gt("filled_at", FleetSummaryRules::monthStart(now).toString(Qt::ISODateWithMs)).httpCall(),
-    };
-}
 
 // Runs the event loop until `done` holds; false when the limit passed first.
 bool spinUntil(const std::function<bool()> &done)
@@ -101,7 +80,7 @@ int main(int argc, char **argv)
         if (!companyId)
             return 1;
         supabase::SupabaseClient &client = SupabaseService::client();
-        const std::vector<supabase::HttpCall> calls = dashboardCalls(client, *companyId);
+        const std::vector<supabase::HttpCall> calls = bench::fleetSummaryCalls(client, *companyId);
 
         const long memoryBefore = peakMemoryMiB();
         const double raw = medianMs(runs, [&] {

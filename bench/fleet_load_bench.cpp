@@ -14,6 +14,7 @@
 #include "app/fleet/fleet_service.h"
 #include "app/fleet/fleet_summary.h"
 #include "bench/bench_owner.h"
+#include "bench/fleet_summary_calls.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/run_task.h"
 
@@ -27,32 +28,6 @@ using namespace kestrel;
 using kestrel::bench::kLimit;
 using kestrel::bench::medianMs;
 using kestrel::test::runTask;
-
-namespace {
-
-// The requests of the dashboard summary after the company lookup, as they are sent.
-std::vector<supabase::HttpCall> summaryCalls(supabase::SupabaseClient &client, const QString &companyId)
-{
-    const QString company = QStringLiteral("company_id");
-    const QDateTime now = Clock::now();
-    const QJsonArray near{QStringLiteral("booking"), QStringLiteral("pending"), QStringLiteral("in_service")};
-    return {
-        client.from("vehicles").select("*, team_members(full_name)").eq(company, companyId)
-            .order("registration", false, false).httpCall(),
-        client.from("fleet_maintenance")
-            .select("id, vehicle_id, maintenance_type, description, scheduled_date, status, vehicles(registration, make, model)")
-            .eq(company, companyId).in_("status", near).not_("scheduled_date", "is", QJsonValue::Null)
-            .lte("scheduled_date", FleetSummaryRules::bookingHorizon(now)).order("scheduled_date", false, false).httpCall(),
-        client.from("fleet_trips").select("id").eq(company, companyId).eq("status", "in_progress").httpCall(),
-        client.from("fleet_fuel_logs")
-            .select("id, vehicle_id, filled_at, litres, total_cost, fuel_type, station_name, vehicles(registration)")
-            .eq(company, companyId).order("filled_at", false, false).limit(30).httpCall(),
-        client.from("fleet_fuel_logs").select("total_cost").eq(company, companyId)
-            .gt("filled_at", FleetSummaryRules::monthStart(now).toString(Qt::ISODateWithMs)).httpCall(),
-    };
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -71,7 +46,7 @@ int main(int argc, char **argv)
 
         const supabase::HttpCall fuelCall =
             client.from("fleet_fuel_logs").select("total_cost").eq("company_id", *companyId).httpCall();
-        const std::vector<supabase::HttpCall> calls = summaryCalls(client, *companyId);
+        const std::vector<supabase::HttpCall> calls = bench::fleetSummaryCalls(client, *companyId);
 
         double total = 0;
         FleetDashboardSummary summary;
