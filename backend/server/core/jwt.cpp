@@ -30,19 +30,6 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
-std::optional<QJsonObject> decodeObject(const QByteArray &part)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding |
-                                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 // Tokens whose signature has already been checked, with their claims. Every request carries the
 // project key and usually the same access token, and checking a signature again (an HMAC and two
 // JSON parses) was most of a request's own work. An entry is found only for the same token bytes
@@ -96,6 +83,19 @@ Failure checkTimes(const QJsonObject &claims, qint64 nowSeconds, qint64 skewSeco
 
 } // namespace
 
+std::optional<QJsonObject> decodeSegment(const QByteArray &part)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding |
+                                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 QByteArray sign(const QJsonObject &claims, const QByteArray &secret)
 {
     const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(kBase64Url);
@@ -118,8 +118,8 @@ Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSec
         result.failure = Failure::Malformed;
         return result;
     }
-    const auto header = decodeObject(parts[0]);
-    const auto claims = decodeObject(parts[1]);
+    const auto header = decodeSegment(parts[0]);
+    const auto claims = decodeSegment(parts[1]);
     if (!header || !claims) {
         result.failure = Failure::Malformed;
         return result;

@@ -24,6 +24,9 @@ inline constexpr qint64 kDefaultClockSkewSeconds = 30;
 
 QByteArray sign(const QJsonObject &claims, const QByteArray &secret);
 
+// A token's header or claims segment: base64url JSON holding an object; none when it is not.
+std::optional<QJsonObject> decodeSegment(const QByteArray &segment);
+
 // Checks the header names HS256 (anything else, "none" above all, is refused), the signature,
 // and exp/nbf against the clock, allowing skewSeconds either way.
 Verified verify(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds, qint64 skewSeconds);

@@ -1,5 +1,7 @@
 #include "backend/server/functions/id_token_verifier.h"
 
+#include "backend/server/core/jwt.h"
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,19 +26,6 @@ constexpr qint64 kDefaultKeyAgeSeconds = 3600;
 constexpr qint64 kUnknownKeyRefetchSeconds = 60;
 // Clocks of the provider and of this machine may disagree a little on iat and auth_time.
 constexpr qint64 kClockSkewSeconds = 60;
-
-std::optional<QJsonObject> decodePart(const QByteArray &part)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding |
-                                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
 
 bool rs256Valid(const QByteArray &certificatePem, const QByteArray &signedPart, const QByteArray &signature)
 {
@@ -88,8 +77,8 @@ IdTokenCheck IdTokenVerifier::verify(const QByteArray &token) const
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3)
         return refused(QStringLiteral("not a JWT"));
-    const std::optional<QJsonObject> header = decodePart(parts[0]);
-    const std::optional<QJsonObject> claims = decodePart(parts[1]);
+    const std::optional<QJsonObject> header = jwt::decodeSegment(parts[0]);
+    const std::optional<QJsonObject> claims = jwt::decodeSegment(parts[1]);
     if (!header || !claims)
         return refused(QStringLiteral("not a JWT"));
 
