@@ -3,7 +3,10 @@
 #include "tests/support/pdf_text.h"
 #include "tools/render_samples/sample_fixtures.h"
 
+#include <QDir>
+#include <QPdfDocument>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,22 @@ TEST_P(LayoutText, SixtyLineInvoiceFlows)
         EXPECT_EQ(all.count(name), 1) << name.toStdString();
     }
     EXPECT_TRUE(squeezed(pages.last()).contains(QStringLiteral("R6,900.00")));
+}
+
+TEST_P(LayoutText, PicturesOfLongInvoice)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(DocumentPdf::build(samplePage(samples::sampleLongInvoice(), GetParam().templ)));
+    file.flush();
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(file.fileName()), QPdfDocument::Error::None);
+    const QDir dir(QStringLiteral(KESTREL_TEST_ARTIFACTS));
+    for (int i = 0; i < pdf.pageCount(); ++i) {
+        const QImage page = pdf.render(i, (pdf.pagePointSize(i) * 1.5).toSize());
+        EXPECT_TRUE(page.save(dir.filePath(
+            QStringLiteral("rendering_%1_long_invoice_page%2.png").arg(QLatin1String(GetParam().name)).arg(i + 1))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutText, testing::ValuesIn(layoutRows()),
