@@ -272,6 +272,45 @@ TEST(LayoutClosingTotals, PlatinumQuoteSentenceFollowsTheTerm)
     }
 }
 
+TEST(LayoutLedgerTables, LineFiguresComeBeforeTheDiscount)
+{
+    // R 1,000.00 at 15 %, 10 % off: the line amounts add up to R 1,150.00, the totals to R 1,035.00.
+    struct Case {
+        DocTemplate templ;
+        QStringList lineAmounts;
+    };
+    const QList<Case> cases = {
+        {DocTemplate::ExecutiveNavy, {"R 287.50", "R 345.00", "R 517.50"}},
+        {DocTemplate::PlatinumLedger, {"R 287.50", "R 345.00", "R 517.50"}},
+        {DocTemplate::GraphiteEdge, {"R 250.00", "R 300.00", "R 450.00"}}, // before VAT as well
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(DocTemplates::info(c.templ).id.toStdString());
+        DocumentPageInput page;
+        page.inputs = closingFixture(true, 0, 0);
+        page.inputs.items = {DocPreviewItem{QStringLiteral("Fitting"), 1, 250, 0.15},
+                             DocPreviewItem{QStringLiteral("Cable, metres"), 2.5, 120, 0.15},
+                             DocPreviewItem{QStringLiteral("Labour"), 1, 450, 0.15}};
+        page.inputs.discountPercent = 10;
+        page.templ = c.templ;
+        const QString text = allText(DocumentPdf::build(page));
+        for (const QString &amount : c.lineAmounts)
+            EXPECT_TRUE(text.contains(squeezed(amount))) << amount.toStdString() << "\n in: " << text.toStdString();
+        for (const char *want : {"2.50", "Subtotal R 1,000.00", "Discount (10%) - R 100.00", "VAT R 135.00",
+                                 "TOTAL DUE R 1,035.00"}) {
+            EXPECT_TRUE(text.contains(squeezed(QString::fromLatin1(want)))) << want;
+        }
+
+        // No items: the header alone, figures of nought and no VAT row.
+        page.inputs.items.clear();
+        const QString empty = allText(DocumentPdf::build(page));
+        EXPECT_TRUE(empty.contains(QStringLiteral("DESCRIPTION")));
+        EXPECT_TRUE(empty.contains(QStringLiteral("SubtotalR0.00")));
+        EXPECT_TRUE(empty.contains(QStringLiteral("TOTALDUER0.00")));
+        EXPECT_FALSE(empty.contains(QStringLiteral("VATR")));
+    }
+}
+
 TEST(LayoutSingularRules, GraphiteShowsNoIssueDateNorPictures)
 {
     DocumentPageInput page = samplePage(samples::sampleInvoice(), DocTemplate::GraphiteEdge);
