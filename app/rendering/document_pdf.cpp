@@ -5,6 +5,9 @@
 #include "app/rendering/doc_style.h"
 #include "app/rendering/document_blocks.h"
 #include "app/rendering/document_page_data.h"
+#include "app/rendering/executive_navy_layout.h"
+#include "app/rendering/graphite_edge_layout.h"
+#include "app/rendering/platinum_ledger_layout.h"
 
 #include "platform/pdf/pdf_fonts.h"
 
@@ -28,15 +31,18 @@ std::unique_ptr<pdf::FlowDocument> layoutFor(const DocumentBlocks &blocks)
 {
     const DocStyle &style = DocStyle::of(blocks.page().templ);
     const bool isInvoice = !blocks.data().isQuote;
-    // The other seven templates draw as Corporate Elite until their own layouts exist.
+    // Templates without a layout of their own yet draw as Corporate Elite.
     switch (blocks.page().templ) {
-    case DocTemplate::Corporate:
     case DocTemplate::ExecutiveNavy:
+        return executiveNavyLayout(blocks, style, isInvoice);
     case DocTemplate::PlatinumLedger:
+        return platinumLedgerLayout(blocks, style, isInvoice);
+    case DocTemplate::GraphiteEdge:
+        return graphiteEdgeLayout(blocks, style, isInvoice);
+    case DocTemplate::Corporate:
     case DocTemplate::EmeraldBrief:
     case DocTemplate::BurgundyCounsel:
     case DocTemplate::MidnightBlueprint:
-    case DocTemplate::GraphiteEdge:
     case DocTemplate::SlateMinimal:
         break;
     }

@@ -2,6 +2,7 @@
 // share with the print dialog as fallback, a preview closed while building, the automatic share,
 // keys and size.
 #include "app/desktop/file_share_service.h"
+#include "app/rendering/document_pdf.h"
 #include "app/rendering/document_preview_dialog.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/run_task.h"
@@ -200,6 +201,32 @@ TEST_F(DocumentPreviewDialogTest, MenuAndAcceptanceRebuildAndKeepEachOther)
     EXPECT_EQ(builds.last(), std::make_pair(DocTemplate::Corporate, false));
     QTest::qWait(300); // pages render on their own thread
     savePicture(QStringLiteral("document_preview_dialog_corporate.png"));
+}
+
+// Switching redraws the sample quote in each template's own layout; one picture each.
+TEST_F(DocumentPreviewDialogTest, PicturesOfEveryTemplate)
+{
+    DocumentPreviewSetup given = setup();
+    given.build = [this](DocTemplate docTemplate, bool acceptance) -> QCoro::Task<QByteArray> {
+        builds.append({docTemplate, acceptance});
+        DocumentPageInput page = samples::samplePage(samples::sampleQuote(), docTemplate);
+        page.showAcceptance = acceptance;
+        co_return DocumentPdf::build(page);
+    };
+    open(std::move(given));
+    ASSERT_TRUE(waitForPreview());
+    for (const DocTemplateInfo &info : DocTemplates::all()) {
+        SCOPED_TRACE(info.id.toStdString());
+        if (dialog->currentTemplate() != info.value) {
+            menuEntry(info.displayName)->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return builds.last().first == info.value; }));
+            ASSERT_TRUE(waitForPreview());
+        }
+        EXPECT_TRUE(menuEntry(info.displayName)->isChecked());
+        EXPECT_TRUE(previewText().contains(QStringLiteral("QUO-2026-0017")));
+        QTest::qWait(300); // pages render on their own thread
+        savePicture(QStringLiteral("document_preview_template_%1.png").arg(info.id));
+    }
 }
 
 TEST_F(DocumentPreviewDialogTest, TemplateMenuWorksByKeyboard)
