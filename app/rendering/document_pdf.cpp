@@ -1,10 +1,13 @@
 #include "app/rendering/document_pdf.h"
 
+#include "app/rendering/burgundy_counsel_layout.h"
 #include "app/rendering/corporate_layout.h"
 #include "app/rendering/document_asset_fetcher.h"
 #include "app/rendering/doc_style.h"
 #include "app/rendering/document_blocks.h"
 #include "app/rendering/document_page_data.h"
+#include "app/rendering/emerald_brief_layout.h"
+#include "app/rendering/midnight_blueprint_layout.h"
 
 #include "platform/pdf/pdf_fonts.h"
 
@@ -28,14 +31,16 @@ std::unique_ptr<pdf::FlowDocument> layoutFor(const DocumentBlocks &blocks)
 {
     const DocStyle &style = DocStyle::of(blocks.page().templ);
     const bool isInvoice = !blocks.data().isQuote;
-    // The other seven templates draw as Corporate Elite until their own layouts exist.
     switch (blocks.page().templ) {
+    case DocTemplate::EmeraldBrief:
+        return emeraldBriefLayout(blocks, style, isInvoice);
+    case DocTemplate::BurgundyCounsel:
+        return burgundyCounselLayout(blocks, style, isInvoice);
+    case DocTemplate::MidnightBlueprint:
+        return midnightBlueprintLayout(blocks, style, isInvoice);
     case DocTemplate::Corporate:
     case DocTemplate::ExecutiveNavy:
     case DocTemplate::PlatinumLedger:
-    case DocTemplate::EmeraldBrief:
-    case DocTemplate::BurgundyCounsel:
-    case DocTemplate::MidnightBlueprint:
     case DocTemplate::GraphiteEdge:
     case DocTemplate::SlateMinimal:
         break;
