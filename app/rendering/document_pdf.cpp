@@ -8,6 +8,7 @@
 #include "app/rendering/document_page_data.h"
 #include "app/rendering/emerald_brief_layout.h"
 #include "app/rendering/midnight_blueprint_layout.h"
+#include "app/rendering/slate_minimal_layout.h"
 
 #include "platform/pdf/pdf_fonts.h"
 
@@ -38,11 +39,12 @@ std::unique_ptr<pdf::FlowDocument> layoutFor(const DocumentBlocks &blocks)
         return burgundyCounselLayout(blocks, style, isInvoice);
     case DocTemplate::MidnightBlueprint:
         return midnightBlueprintLayout(blocks, style, isInvoice);
+    case DocTemplate::SlateMinimal:
+        return slateMinimalLayout(blocks, style, isInvoice);
     case DocTemplate::Corporate:
     case DocTemplate::ExecutiveNavy:
     case DocTemplate::PlatinumLedger:
     case DocTemplate::GraphiteEdge:
-    case DocTemplate::SlateMinimal:
         break;
     }
     return corporateLayout(blocks, style, isInvoice);

@@ -1,6 +1,7 @@
 #include "app/rendering/emerald_brief_layout.h"
 
 #include "app/rendering/boxed_totals.h"
+#include "app/rendering/ledger_blocks.h"
 
 namespace kestrel {
 
@@ -21,7 +22,9 @@ std::shared_ptr<const Table> ruledTable(const DocumentBlocks &blocks, const DocS
 {
     const QList<TableColumn> columns = {TableColumn::flex(5, Qt::AlignLeft), TableColumn::fixed(38, Qt::AlignHCenter),
                                         TableColumn::fixed(90, Qt::AlignRight), TableColumn::fixed(92, Qt::AlignRight)};
-    auto head = [&](const QString &label, Qt::Alignment align) { return text(label, style(9, s.darkText, true, align)); };
+    auto head = [&](const QString &label, Qt::Alignment align) {
+        return LedgerBlocks::tCell(label, s.darkText, 8, align, true);
+    };
     const TableRow header{{head(QStringLiteral("ITEM / SERVICE"), Qt::AlignLeft), head(QStringLiteral("QTY"), Qt::AlignHCenter),
                            head(QStringLiteral("UNIT PRICE"), Qt::AlignRight), head(QStringLiteral("AMOUNT"), Qt::AlignRight)},
                           s.lightFill};
@@ -31,15 +34,16 @@ std::shared_ptr<const Table> ruledTable(const DocumentBlocks &blocks, const DocS
     for (const DocPreviewItem &item : items) {
         TableRow line;
         line.fill = QColor(0xFF, 0xFF, 0xFF);
-        line.cells << blocks.lineItemDescription(item, s.darkText)
-                   << text(DocumentPageData::quantity(item.quantity), style(9, s.darkText, false, Qt::AlignHCenter))
-                   << text(DocumentPageData::money(item.unitPrice), style(9, s.darkText, false, Qt::AlignRight))
-                   << text(DocumentPageData::money(item.net()), style(9, s.darkText, true, Qt::AlignRight));
+        line.cells << LedgerBlocks::tCell(QString(), s.darkText, 8, Qt::AlignLeft, false,
+                                          blocks.lineItemDescription(item, s.darkText))
+                   << LedgerBlocks::tCell(DocumentPageData::quantity(item.quantity), s.darkText, 8, Qt::AlignHCenter)
+                   << LedgerBlocks::tCell(DocumentPageData::money(item.unitPrice), s.darkText, 8, Qt::AlignRight)
+                   << LedgerBlocks::tCell(DocumentPageData::money(item.net()), s.darkText, 8, Qt::AlignRight, true);
         rows.append(line);
     }
     TableStyle look;
-    look.cellPadding = Insets::all(8);
-    look.headerPadding = Insets::all(8);
+    look.cellPadding = Insets{};
+    look.headerPadding = Insets{};
     look.cellAlign = VAlign::Center;
     look.borderColor = s.rule;
     look.borderWidth = 0.5;

@@ -11,8 +11,6 @@ using namespace pdf;
 namespace {
 
 constexpr double kSides = 40;
-// Wider than any page, so a cell of it fills its column.
-constexpr double kWholeColumn = 10000;
 
 TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
                 double letterSpacing = 0, double lineSpacing = 0)
@@ -31,16 +29,10 @@ std::shared_ptr<const Table> itemList(const DocumentBlocks &blocks, const DocSty
 {
     const QList<TableColumn> columns = {TableColumn::flex(5, Qt::AlignLeft), TableColumn::fixed(36, Qt::AlignHCenter),
                                         TableColumn::fixed(74, Qt::AlignRight), TableColumn::fixed(82, Qt::AlignRight)};
-    // Each heading cell spans its whole column and carries its piece of the accent line under the heading.
-    auto heading = [&](const QString &label, Qt::Alignment align) {
-        return fixedWidth(column({padded(DocumentBlocks::secLabel(label, s.accent, align), Insets{0, 6, 0, 6}),
-                                  rule(1, s.accent)}),
-                          kWholeColumn);
-    };
-    const TableRow header{{heading(QStringLiteral("ITEM / SERVICE"), Qt::AlignLeft),
-                           heading(QStringLiteral("QTY"), Qt::AlignHCenter),
-                           heading(QStringLiteral("PRICE"), Qt::AlignRight),
-                           heading(QStringLiteral("AMOUNT"), Qt::AlignRight)}};
+    const TableRow header{{DocumentBlocks::secLabel(QStringLiteral("ITEM / SERVICE"), s.accent),
+                           DocumentBlocks::secLabel(QStringLiteral("QTY"), s.accent, Qt::AlignHCenter),
+                           DocumentBlocks::secLabel(QStringLiteral("PRICE"), s.accent, Qt::AlignRight),
+                           DocumentBlocks::secLabel(QStringLiteral("AMOUNT"), s.accent, Qt::AlignRight)}};
     QList<TableRow> rows;
     const QList<DocPreviewItem> &items = blocks.page().inputs.items;
     rows.reserve(items.size());
@@ -53,7 +45,9 @@ std::shared_ptr<const Table> itemList(const DocumentBlocks &blocks, const DocSty
         rows.append(line);
     }
     TableStyle look;
-    look.headerPadding = Insets{};
+    look.headerPadding = Insets{0, 6, 0, 6};
+    look.headerRuleColor = s.accent;
+    look.headerRuleWidth = 1;
     look.cellPadding = Insets{0, 10, 0, 10};
     look.cellAlign = VAlign::Center;
     // Each item ends on a thin rule line.

@@ -105,7 +105,7 @@ double Table::headerHeight(double width) const
         return 0;
     const QList<double> &widths = widthsCached(width);
     if (m_headerHeight < 0)
-        m_headerHeight = lineHeight(*m_header, m_style.headerPadding, widths);
+        m_headerHeight = lineHeight(*m_header, m_style.headerPadding, widths) + m_style.headerRuleWidth;
     return m_headerHeight;
 }
 
@@ -169,7 +169,7 @@ void Table::paintPiece(QPainter &painter, const QRectF &rect, int from, int to, 
     const QList<double> widths = widthsCached(width);
     double y = rect.top();
     if (withHeader && m_header) {
-        const double h = headerHeight(width);
+        const double h = headerHeight(width) - m_style.headerRuleWidth;
         const QRectF band(rect.left(), y, width, h);
         if (m_style.headerFill.alpha() > 0) {
             if (m_style.headerCorners.isSquare())
@@ -179,6 +179,10 @@ void Table::paintPiece(QPainter &painter, const QRectF &rect, int from, int to, 
         }
         paintLine(painter, *m_header, m_style.headerPadding, widths, rect.left(), y, h, true);
         y += h;
+        if (m_style.headerRuleWidth > 0) {
+            painter.fillRect(QRectF(rect.left(), y, width, m_style.headerRuleWidth), m_style.headerRuleColor);
+            y += m_style.headerRuleWidth;
+        }
     }
     for (int i = from; i < to; ++i) {
         const double h = rowHeight(i, width);

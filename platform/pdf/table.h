@@ -45,6 +45,9 @@ struct TableStyle {
     QColor borderColor = Qt::transparent;
     double borderWidth = 0;
     Corners frameCorners{};
+    // A line under the header row, on every piece that shows it.
+    QColor headerRuleColor = Qt::transparent;
+    double headerRuleWidth = 0;
     // A line between body rows.
     QColor dividerColor = Qt::transparent;
     double dividerWidth = 0;
