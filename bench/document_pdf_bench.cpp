@@ -3,8 +3,9 @@
 //
 //   document_pdf_bench [--benchmark_filter=...]
 //
-// Targets: one-page invoice under 20 ms, a batch at 50 documents a second or more, the 60-line
-// invoice under 100 ms.
+// Each document benchmark runs once per template (the argument is the template's index, the
+// label its id). Targets per template: one-page invoice under 20 ms, a batch at 50 documents a
+// second or more, the 60-line invoice under 100 ms.
 
 #include "app/rendering/document_pdf.h"
 #include "platform/pdf/flow_document.h"
@@ -37,21 +38,40 @@ void BM_EmptyPage(benchmark::State &state)
 }
 BENCHMARK(BM_EmptyPage)->Unit(benchmark::kMillisecond);
 
+DocTemplate templ(const benchmark::State &state)
+{
+    return DocTemplate(state.range(0));
+}
+
+void label(benchmark::State &state)
+{
+    state.SetLabel(DocTemplates::info(templ(state)).id.toStdString());
+}
+
+// One run per template.
+void everyTemplate(benchmark::internal::Benchmark *bench)
+{
+    for (const DocTemplateInfo &info : DocTemplates::all())
+        bench->Arg(int(info.value));
+}
+
 void BM_OnePageInvoice(benchmark::State &state)
 {
-    const DocumentPageInput page = samples::samplePage(samples::sampleInvoice());
+    label(state);
+    const DocumentPageInput page = samples::samplePage(samples::sampleInvoice(), templ(state));
     qint64 size = 0;
     for (auto _ : state)
         size = DocumentPdf::build(page).size();
     state.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_OnePageInvoice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePageInvoice)->Apply(everyTemplate)->Unit(benchmark::kMillisecond);
 
 // Quotes and invoices in turn, as a run of sends would build them; documents per second.
 void BM_Batch(benchmark::State &state)
 {
-    const QList<DocumentPageInput> pages = {samples::samplePage(samples::sampleQuote()),
-                                            samples::samplePage(samples::sampleInvoice())};
+    label(state);
+    const QList<DocumentPageInput> pages = {samples::samplePage(samples::sampleQuote(), templ(state)),
+                                            samples::samplePage(samples::sampleInvoice(), templ(state))};
     constexpr int kBatch = 50;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
@@ -59,18 +79,19 @@ void BM_Batch(benchmark::State &state)
     }
     state.counters["docs_per_s"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Batch)->Apply(everyTemplate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SixtyLineInvoice(benchmark::State &state)
 {
-    const DocumentPageInput page = samples::samplePage(samples::sampleLongInvoice());
+    label(state);
+    const DocumentPageInput page = samples::samplePage(samples::sampleLongInvoice(), templ(state));
     int pages = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(DocumentPdf::build(page).size());
     pages = DocumentPdf::pageCount(page);
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_SixtyLineInvoice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixtyLineInvoice)->Apply(everyTemplate)->Unit(benchmark::kMillisecond);
 
 // The engine alone: a 500-row table of content-sized columns, header repeated on each page.
 void BM_Table500Rows(benchmark::State &state)

@@ -7,7 +7,10 @@
 #include "app/rendering/document_blocks.h"
 #include "app/rendering/document_page_data.h"
 #include "app/rendering/emerald_brief_layout.h"
+#include "app/rendering/executive_navy_layout.h"
+#include "app/rendering/graphite_edge_layout.h"
 #include "app/rendering/midnight_blueprint_layout.h"
+#include "app/rendering/platinum_ledger_layout.h"
 #include "app/rendering/slate_minimal_layout.h"
 
 #include "platform/pdf/pdf_fonts.h"
@@ -33,19 +36,22 @@ std::unique_ptr<pdf::FlowDocument> layoutFor(const DocumentBlocks &blocks)
     const DocStyle &style = DocStyle::of(blocks.page().templ);
     const bool isInvoice = !blocks.data().isQuote;
     switch (blocks.page().templ) {
+    case DocTemplate::Corporate:
+        break;
+    case DocTemplate::ExecutiveNavy:
+        return executiveNavyLayout(blocks, style, isInvoice);
+    case DocTemplate::PlatinumLedger:
+        return platinumLedgerLayout(blocks, style, isInvoice);
     case DocTemplate::EmeraldBrief:
         return emeraldBriefLayout(blocks, style, isInvoice);
     case DocTemplate::BurgundyCounsel:
         return burgundyCounselLayout(blocks, style, isInvoice);
     case DocTemplate::MidnightBlueprint:
         return midnightBlueprintLayout(blocks, style, isInvoice);
+    case DocTemplate::GraphiteEdge:
+        return graphiteEdgeLayout(blocks, style, isInvoice);
     case DocTemplate::SlateMinimal:
         return slateMinimalLayout(blocks, style, isInvoice);
-    case DocTemplate::Corporate:
-    case DocTemplate::ExecutiveNavy:
-    case DocTemplate::PlatinumLedger:
-    case DocTemplate::GraphiteEdge:
-        break;
     }
     return corporateLayout(blocks, style, isInvoice);
 }
