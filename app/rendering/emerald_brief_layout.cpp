@@ -45,6 +45,9 @@ std::shared_ptr<const Table> ruledTable(const DocumentBlocks &blocks, const DocS
     look.cellPadding = Insets{};
     look.headerPadding = Insets{};
     look.cellAlign = VAlign::Center;
+    look.headerFill = s.lightFill;
+    look.headerRuleColor = s.rule;
+    look.headerRuleWidth = 0.5;
     look.borderColor = s.rule;
     look.borderWidth = 0.5;
     look.dividerColor = s.rule;
