@@ -262,7 +262,9 @@ TEST(LayoutClosingTotals, StackRowsFinalLabelAndBigAmount)
                 EXPECT_FALSE(text.contains(squeezed(unwanted))) << unwanted.toStdString();
             EXPECT_TRUE(text.contains(squeezed(c.finalRow))) << c.finalRow.toStdString() << "\n in: " << text.toStdString();
             const char *label = !c.isInvoice ? layout.quote : c.paid > 0 ? layout.paid : layout.unpaid;
-            EXPECT_TRUE(text.contains(squeezed(QString::fromLatin1(label) + c.big))) << label;
+            // Once beside the client; twice where it reads as the stack's final row.
+            const QString headline = squeezed(QString::fromLatin1(label) + c.big);
+            EXPECT_EQ(text.count(headline), headline == squeezed(c.finalRow) ? 2 : 1) << label;
         }
     }
 }

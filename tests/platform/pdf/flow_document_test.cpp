@@ -2,6 +2,8 @@
 #include "platform/pdf/pdf_fonts.h"
 #include "tests/support/pdf_text.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,32 @@ TEST(Table, ColumnWidthsShareThePage)
 
     const Table equal({TableColumn::flex(), TableColumn::flex(), TableColumn::flex(2)}, std::nullopt, {}, noPadding);
     EXPECT_EQ(equal.columnWidths(400), (QList<double>{100, 100, 200}));
+}
+
+TEST(Table, HeaderRuleSitsUnderTheHeaderOnEveryPiece)
+{
+    registerPdfFonts();
+    TableStyle style{.cellPadding = Insets::all(4), .headerPadding = Insets::all(4), .headerFill = Qt::white};
+    const Table plain({TableColumn::flex()}, TableRow{{text(QStringLiteral("HEAD"))}},
+                      {TableRow{{text(QStringLiteral("one"))}}, TableRow{{text(QStringLiteral("two"))}}}, style);
+    style.headerRuleColor = Qt::red;
+    style.headerRuleWidth = 3;
+    const Table ruled({TableColumn::flex()}, TableRow{{text(QStringLiteral("HEAD"))}},
+                      {TableRow{{text(QStringLiteral("one"))}}, TableRow{{text(QStringLiteral("two"))}}}, style);
+    EXPECT_NEAR(ruled.headerHeight(200), plain.headerHeight(200) + 3, 0.01);
+    EXPECT_NEAR(ruled.pieceHeight(1, 2, 200, true, true), plain.pieceHeight(1, 2, 200, true, true) + 3, 0.01);
+
+    // A continuation piece (its second row under a repeated header): the rule lies between them.
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        ruled.paintPiece(painter, QRectF(0, 0, 200, ruled.pieceHeight(1, 2, 200, true, true)), 1, 2, true, true);
+    }
+    const int band = int(plain.headerHeight(200));
+    EXPECT_EQ(image.pixelColor(100, band + 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(100, band - 2), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(100, band + 5), QColor(Qt::white));
 }
 
 } // namespace
