@@ -156,7 +156,7 @@ NodePtr DocumentBlocks::totalsStamp(bool isInvoice, const DocStyle &s, double wi
 {
     const DocumentInputs &in = m_page.inputs;
     const DocumentPageData &d = m_data;
-    const bool partial = isInvoice && in.amountPaid > 0 && in.amountPaid < d.total;
+    const bool partial = isInvoice && d.hasPartialPayment;
     QList<NodePtr> rows;
     rows << totalsRow(QStringLiteral("Subtotal"), DocumentPageData::money(d.subtotal), s.darkText, s.mutedText);
     if (in.discountPercent > 0)

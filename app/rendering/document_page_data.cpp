@@ -54,7 +54,8 @@ DocumentPageData::DocumentPageData(const DocumentInputs &inputs, const CompanySe
         balanceAfterDeposit = clampToRange(total - depositAmount, total);
     }
     hasPayment = inputs.amountPaid > 0;
-    hasPartialPayment = inputs.amountPaid > 0 && inputs.amountPaid < total;
+    // Compared in whole cents: paying the total as printed settles the invoice.
+    hasPartialPayment = inputs.amountPaid > 0 && std::llround(inputs.amountPaid * 100) < std::llround(total * 100);
     balanceDue = clampToRange(total - inputs.amountPaid, total);
 
     docTypeLabel = inputs.docType.trimmed().toUpper();

@@ -1,13 +1,17 @@
 #include "app/rendering/document_pdf.h"
 
+#include "app/rendering/burgundy_counsel_layout.h"
 #include "app/rendering/corporate_layout.h"
 #include "app/rendering/document_asset_fetcher.h"
 #include "app/rendering/doc_style.h"
 #include "app/rendering/document_blocks.h"
 #include "app/rendering/document_page_data.h"
+#include "app/rendering/emerald_brief_layout.h"
 #include "app/rendering/executive_navy_layout.h"
 #include "app/rendering/graphite_edge_layout.h"
+#include "app/rendering/midnight_blueprint_layout.h"
 #include "app/rendering/platinum_ledger_layout.h"
+#include "app/rendering/slate_minimal_layout.h"
 
 #include "platform/pdf/pdf_fonts.h"
 
@@ -31,20 +35,23 @@ std::unique_ptr<pdf::FlowDocument> layoutFor(const DocumentBlocks &blocks)
 {
     const DocStyle &style = DocStyle::of(blocks.page().templ);
     const bool isInvoice = !blocks.data().isQuote;
-    // Templates without a layout of their own yet draw as Corporate Elite.
     switch (blocks.page().templ) {
+    case DocTemplate::Corporate:
+        break;
     case DocTemplate::ExecutiveNavy:
         return executiveNavyLayout(blocks, style, isInvoice);
     case DocTemplate::PlatinumLedger:
         return platinumLedgerLayout(blocks, style, isInvoice);
+    case DocTemplate::EmeraldBrief:
+        return emeraldBriefLayout(blocks, style, isInvoice);
+    case DocTemplate::BurgundyCounsel:
+        return burgundyCounselLayout(blocks, style, isInvoice);
+    case DocTemplate::MidnightBlueprint:
+        return midnightBlueprintLayout(blocks, style, isInvoice);
     case DocTemplate::GraphiteEdge:
         return graphiteEdgeLayout(blocks, style, isInvoice);
-    case DocTemplate::Corporate:
-    case DocTemplate::EmeraldBrief:
-    case DocTemplate::BurgundyCounsel:
-    case DocTemplate::MidnightBlueprint:
     case DocTemplate::SlateMinimal:
-        break;
+        return slateMinimalLayout(blocks, style, isInvoice);
     }
     return corporateLayout(blocks, style, isInvoice);
 }

@@ -2,6 +2,7 @@
 // share with the print dialog as fallback, a preview closed while building, the automatic share,
 // keys and size.
 #include "app/desktop/file_share_service.h"
+#include "app/rendering/doc_style.h"
 #include "app/rendering/document_pdf.h"
 #include "app/rendering/document_preview_dialog.h"
 #include "tests/support/pdf_text.h"
@@ -203,32 +204,6 @@ TEST_F(DocumentPreviewDialogTest, MenuAndAcceptanceRebuildAndKeepEachOther)
     savePicture(QStringLiteral("document_preview_dialog_corporate.png"));
 }
 
-// Switching redraws the sample quote in each template's own layout; one picture each.
-TEST_F(DocumentPreviewDialogTest, PicturesOfEveryTemplate)
-{
-    DocumentPreviewSetup given = setup();
-    given.build = [this](DocTemplate docTemplate, bool acceptance) -> QCoro::Task<QByteArray> {
-        builds.append({docTemplate, acceptance});
-        DocumentPageInput page = samples::samplePage(samples::sampleQuote(), docTemplate);
-        page.showAcceptance = acceptance;
-        co_return DocumentPdf::build(page);
-    };
-    open(std::move(given));
-    ASSERT_TRUE(waitForPreview());
-    for (const DocTemplateInfo &info : DocTemplates::all()) {
-        SCOPED_TRACE(info.id.toStdString());
-        if (dialog->currentTemplate() != info.value) {
-            menuEntry(info.displayName)->trigger();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return builds.last().first == info.value; }));
-            ASSERT_TRUE(waitForPreview());
-        }
-        EXPECT_TRUE(menuEntry(info.displayName)->isChecked());
-        EXPECT_TRUE(previewText().contains(QStringLiteral("QUO-2026-0017")));
-        QTest::qWait(300); // pages render on their own thread
-        savePicture(QStringLiteral("document_preview_template_%1.png").arg(info.id));
-    }
-}
-
 TEST_F(DocumentPreviewDialogTest, TemplateMenuWorksByKeyboard)
 {
     DocumentPreviewSetup given = setup();
@@ -388,6 +363,45 @@ TEST_F(DocumentPreviewDialogTest, PicturesOfAQuoteFromTheCallersArguments)
     EXPECT_EQ(sharedBytes[0], printedBytes[0]);
     EXPECT_EQ(PdfText(sharedBytes[0]).all(), PdfText(printedBytes[0]).all());
     EXPECT_TRUE(PdfText(sharedBytes[0]).all().contains(quote.clientName));
+}
+
+// Every template from the menu: the real page in the template, the dialog's own controls in its accent.
+TEST_F(DocumentPreviewDialogTest, PicturesOfEveryTemplateFromTheMenu)
+{
+    DocumentPreviewSetup given = setup(QStringLiteral("QUO-2026-0017"));
+    given.build = [](DocTemplate docTemplate, bool acceptance) -> QCoro::Task<QByteArray> {
+        DocumentPageInput page = samples::samplePage(samples::sampleQuote(), docTemplate);
+        page.showAcceptance = acceptance;
+        co_return DocumentPdf::build(page);
+    };
+    open(given);
+    ASSERT_TRUE(waitForPreview());
+    const QMap<DocTemplate, QString> marks = {{DocTemplate::EmeraldBrief, QStringLiteral("We appreciate your trust.")},
+                                              {DocTemplate::BurgundyCounsel, QStringLiteral("VALID UNTIL")},
+                                              {DocTemplate::MidnightBlueprint, QStringLiteral("ITEM / SERVICE")},
+                                              {DocTemplate::SlateMinimal, QStringLiteral("ESTIMATE")}};
+    for (const DocTemplateInfo &info : DocTemplates::all()) {
+        SCOPED_TRACE(info.id.toStdString());
+        menuEntry(info.displayName)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->currentTemplate() == info.value; }));
+        ASSERT_TRUE(waitForPreview());
+        EXPECT_TRUE(menuEntry(info.displayName)->isChecked());
+        const QString shown = previewText().simplified();
+        EXPECT_TRUE(shown.contains(QStringLiteral("QUO-2026-0017")));
+        if (marks.contains(info.value)) {
+            EXPECT_TRUE(shown.contains(marks.value(info.value))) << shown.toStdString();
+        }
+        // The switch button is drawn in the template's accent.
+        const QImage icon = child<QToolButton>("documentPreviewTemplates")->icon().pixmap(22, 22).toImage();
+        bool accentSeen = false;
+        for (int y = 0; y < icon.height() && !accentSeen; ++y)
+            for (int x = 0; x < icon.width() && !accentSeen; ++x)
+                accentSeen = icon.pixelColor(x, y).alpha() == 255 &&
+                             icon.pixelColor(x, y).rgb() == DocStyle::of(info.value).accent.rgb();
+        EXPECT_TRUE(accentSeen);
+        QTest::qWait(300); // pages render on their own thread
+        savePicture(QStringLiteral("document_preview_template_%1.png").arg(info.id));
+    }
 }
 
 TEST(DocumentPreviewNames, FileNamesTitlesAndSamples)

@@ -44,6 +44,8 @@ struct LayoutRow {
     bool regNo;
     bool complianceLine;
     bool clientVat;
+    QString tableHeading = QStringLiteral("DESCRIPTION"); // the item table's first heading
+    QString vatRow = QStringLiteral("VAT R");              // the VAT row of the totals
 };
 
 void PrintTo(const LayoutRow &row, std::ostream *os)
@@ -70,6 +72,22 @@ QList<LayoutRow> layoutRows()
          {"VALID UNTIL: 4 Apr 2026", "QUOTE FOR", "ESTIMATE", "Quote QUO-2026-0017"},
          {"DUE DATE: 4 Apr 2026", "BILLED TO", "AMOUNT DUE", "TOTAL DUE", "Invoice INV-2026-0042"},
          "NOTES", QString(), false, true, true},
+        {"EmeraldBrief", DocTemplate::EmeraldBrief,
+         {"Valid Until 4 Apr 2026", "PREPARED FOR", "TOTAL", "We appreciate your trust."},
+         {"Due Date 4 Apr 2026", "BILLED TO", "TOTAL DUE", "Thank you for your business."},
+         "NOTES", QString(), true, true, true, QStringLiteral("ITEM / SERVICE")},
+        {"BurgundyCounsel", DocTemplate::BurgundyCounsel,
+         {"VALID UNTIL: 4 Apr 2026", "PREPARED FOR", "TOTAL", "Quote QUO-2026-0017"},
+         {"DUE DATE: 4 Apr 2026", "BILL TO", "TOTAL DUE", "Invoice INV-2026-0042"},
+         "NOTES", "EXCL.VAT", false, true, true, QStringLiteral("DESCRIPTION"), QStringLiteral("VAT (15%) R")},
+        {"MidnightBlueprint", DocTemplate::MidnightBlueprint,
+         {"Valid Until: 4 Apr 2026", "PREPARED FOR", "TOTAL", "Quote QUO-2026-0017"},
+         {"Due Date: 4 Apr 2026", "BILLED TO", "TOTAL DUE", "Invoice INV-2026-0042"},
+         "NOTES", QString(), false, true, false, QStringLiteral("ITEM / SERVICE")},
+        {"SlateMinimal", DocTemplate::SlateMinimal,
+         {"Valid Until: 4 Apr 2026", "PREPARED FOR", "ESTIMATE", "Quote QUO-2026-0017"},
+         {"Due Date: 4 Apr 2026", "BILLED TO", "TOTAL DUE", "Invoice INV-2026-0042"},
+         "NOTES", "EXCL.", true, false, false},
     };
 }
 
@@ -111,7 +129,7 @@ TEST_P(LayoutText, QuoteAndInvoiceWithAndWithoutVat)
             EXPECT_EQ(has(compliance), layout.complianceLine);
             EXPECT_EQ(has(QStringLiteral("VAT: 4987654321")), layout.clientVat);
             EXPECT_EQ(has(QStringLiteral("CLIENT ACCEPTANCE")), !isInvoice);
-            EXPECT_EQ(has(QStringLiteral("VAT inclusive")) || has(QStringLiteral("VAT R")), vat);
+            EXPECT_EQ(has(QStringLiteral("VAT inclusive")) || has(layout.vatRow), vat);
             EXPECT_FALSE(has(QStringLiteral("Page 1 of")));
         }
     }
@@ -134,9 +152,10 @@ TEST_P(LayoutText, SixtyLineInvoiceFlows)
         EXPECT_TRUE(text.contains(squeezed(QStringLiteral(" · Page %1 of %2").arg(i + 1).arg(count))))
             << text.toStdString();
         // Every page with item rows carries the table's header; the closing blocks may stand alone.
-        EXPECT_EQ(text.contains(QStringLiteral("DESCRIPTION")), text.contains(QStringLiteral("Serviceline")));
+        const QString heading = squeezed(layout.tableHeading);
+        EXPECT_EQ(text.contains(heading), text.contains(QStringLiteral("Serviceline")));
         if (i == 1) {
-            EXPECT_TRUE(text.contains(QStringLiteral("DESCRIPTION")));
+            EXPECT_TRUE(text.contains(heading));
         }
         EXPECT_EQ(text.contains(QStringLiteral("Subtotal")), i == count - 1);
         EXPECT_EQ(text.contains(QStringLiteral("BANKINGDETAILS")), i == count - 1);
