@@ -13,7 +13,8 @@ namespace {
 QDateTime requiredMoment(const JsonFieldReader &in, const QString &key)
 {
     const QString text = in.requiredText(key);
-    const QDate day = QDate::fromString(text, Qt::ISODate);
+    // A bare date is the local midnight; QDate would also take the date part of a timestamp.
+    const QDate day = text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
     if (day.isValid())
         return day.startOfDay();
     const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
