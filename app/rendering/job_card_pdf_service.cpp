@@ -312,9 +312,9 @@ NodePtr summaryCards(const JobCard &card)
                 flexItem(sectionCard(column(summary), QStringLiteral("Job Summary")))});
 }
 
-NodePtr notesBlock(const JobCard &card)
+NodePtr notesBlock(const JobCard &card, double above)
 {
-    return column({vspace(8), text(QStringLiteral("Additional Notes"), style(9, true, kNavy)), vspace(4),
+    return column({vspace(above), text(QStringLiteral("Additional Notes"), style(9, true, kNavy)), vspace(4),
                    text(card.notes, style(8.4, false, Qt::black, 2))});
 }
 
@@ -345,7 +345,7 @@ QCoro::Task<QByteArray> JobCardPdfService::buildBytes(CompanySettings settings, 
     const double used = top->heightFor(width) + cards->heightFor(width) + tiles->heightFor(width) + 3 * kGap;
     QList<NodePtr> description{descriptionText(card.workDescription)};
     if (withNotes)
-        description << notesBlock(card);
+        description << notesBlock(card, 8);
     const NodePtr whole = sectionCard(column(description), QStringLiteral("Work Description"));
     if (whole->heightFor(width) <= pageRoom - used) {
         document.addBlock(whole, next);
@@ -360,7 +360,7 @@ QCoro::Task<QByteArray> JobCardPdfService::buildBytes(CompanySettings settings, 
                               next);
         }
         if (withNotes)
-            document.addBlock(sectionCard(notesBlock(card), QString()), next);
+            document.addBlock(sectionCard(notesBlock(card, 0), QString()), next);
     }
 
     document.addBlock(signatureCard(card, width), next);
