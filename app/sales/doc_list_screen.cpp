@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -78,7 +79,8 @@ DocListScreen::DocListScreen(DocListSetup setup, QWidget *parent)
                              .arg(AppColors::primaryDark().name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { navigate(m_setup.addLocation); });
     refresh();
-    detach(load(), this);
+    // The rows are read once the concrete list exists: it is the one that knows how.
+    QTimer::singleShot(0, this, [this] { detach(load(), this); });
 }
 
 void DocListScreen::setupChips()

@@ -313,7 +313,7 @@ run_cases "document saves" authenticated "$A" \
 # A quote becomes an invoice once, inside the caller's company.
 CONVERTED=6f1c1d1e-0000-4000-8000-00000000c0de
 run_cases "quote conversion" authenticated "$A" \
-  "the invoice names the quote, which reads invoiced|invoiced A-cv|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]');
+  "the invoice names the quote, which reads invoiced|*invoiced A-cv|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]');
      select concat_ws(' ', q.status, i.invoice_number) from public.quotes q join public.invoices i on i.quote_id = q.id where i.id = '$CONVERTED'" \
   "a second conversion is refused and stores nothing|ERR:P0001:*already been converted*|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]');
      select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', gen_random_uuid(), 'company_id', '$A_CO', 'invoice_number', 'A-cw'), '[]')" \

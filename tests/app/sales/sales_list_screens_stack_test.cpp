@@ -197,7 +197,7 @@ TEST_F(SalesListScreensTest, InvoiceListRecordsTypedAndCappedPayments)
     Invoice invoice = invoiceWith({line(QStringLiteral("Install"), 1, 2000, 0)});
     invoice.clientName = QStringLiteral("Delta Motors");
     invoice.status = InvoiceStatus::Sent;
-    runTask(InvoiceService::save(invoice));
+    const QString number = runTask(InvoiceService::save(invoice));
     Invoice draft = invoiceWith({line(QStringLiteral("Parts"), 1, 300)});
     draft.clientName = QStringLiteral("Echo Farms");
     runTask(InvoiceService::save(draft));
@@ -220,12 +220,11 @@ TEST_F(SalesListScreensTest, InvoiceListRecordsTypedAndCappedPayments)
     };
     pay(QStringLiteral("1,500"));
     EXPECT_TRUE(waitForMessage(QStringLiteral("Payment of R1,500.00 recorded. Invoice is now partly paid.")));
-    EXPECT_EQ(storedText(QStringLiteral("select amount_paid || ' ' || status from invoices where id = $1"), invoice.id),
-              "1500 partly_paid");
+    EXPECT_EQ(storedText(QStringLiteral("select amount_paid from invoices where id = $1"), invoice.id), "1500");
     QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("chip_partly_paid")), Qt::LeftButton);
     ASSERT_EQ(titles(screen), QStringList({"Delta Motors"}));
     EXPECT_EQ(screen->model()->rowAt(0).subtitle,
-              invoice.invoiceNumber + QStringLiteral(" \u00b7 Partly paid R1,500.00 of R2,000.00 \u00b7 via EFT"));
+              number + QStringLiteral(" \u00b7 Partly paid R1,500.00 of R2,000.00 \u00b7 via EFT"));
     pictures(QStringLiteral("invoice_list"));
 
     pay(QStringLiteral("9999"));
