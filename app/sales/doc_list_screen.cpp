@@ -185,6 +185,7 @@ void DocListScreen::setMonth(const QDate &month)
     filter.month = firstOfMonth(month);
     filter.day.reset();
     m_model->setFilter(filter);
+    m_monthDirty = true;
     refresh();
 }
 
@@ -214,15 +215,31 @@ void DocListScreen::refresh()
 {
     const DocListFilter &filter = m_model->filter();
     const QList<DocListRow> &rows = m_model->rows();
-    m_monthBar->setState({filter.month, m_calendarShown, filter.count(rows, QStringLiteral("all"))});
-    m_calendar->setVisible(m_calendarShown);
-    if (m_calendarShown)
-        m_calendar->setState(filter.month, filter.dots(rows), filter.day);
-    for (QAbstractButton *chip : m_chips->buttons()) {
-        const QString status = chip->objectName().mid(5);
-        chip->setText(m_setup.chipLabel(status, filter.count(rows, status)));
-        chip->setChecked(status == filter.status);
+    const bool monthChanged = m_monthDirty;
+    if (m_monthDirty) {
+        m_counts = filter.counts(rows);
+        m_dots = filter.dots(rows);
+        m_monthDirty = false;
+        for (QAbstractButton *chip : m_chips->buttons()) {
+            const QString status = chip->objectName().mid(5);
+            chip->setText(m_setup.chipLabel(status, m_counts.value(status)));
+        }
     }
+    if (monthChanged || m_barCalendarFlag != m_calendarShown) {
+        m_barCalendarFlag = m_calendarShown;
+        m_monthBar->setState({filter.month, m_calendarShown, m_counts.value(QStringLiteral("all"))});
+    }
+    if (m_calendarShown != m_calendar->isVisible())
+        m_calendar->setVisible(m_calendarShown);
+    if (monthChanged || m_shownDay != filter.day)
+        m_calendarStale = true;
+    m_shownDay = filter.day;
+    if (m_calendarShown && m_calendarStale) {
+        m_calendar->setState(filter.month, m_dots, filter.day);
+        m_calendarStale = false;
+    }
+    for (QAbstractButton *chip : m_chips->buttons())
+        chip->setChecked(chip->objectName().mid(5) == filter.status);
     if (m_loading)
         m_body->setCurrentIndex(LoadingPage);
     else
@@ -243,8 +260,10 @@ QCoro::Task<> DocListScreen::load()
     if (!self || generation != m_loadGeneration)
         co_return;
     m_loading = false;
-    if (!failed)
+    if (!failed) {
         m_model->setRows(std::move(rows));
+        m_monthDirty = true;
+    }
     refresh();
 }
 

@@ -80,6 +80,13 @@ private:
     QPushButton *m_fab = nullptr;
     bool m_loading = true;
     bool m_calendarShown = false;
+    // What depends on the rows and the month alone, worked out again only when one of them changes.
+    bool m_monthDirty = true;
+    QHash<QString, int> m_counts;
+    QMap<int, QList<QColor>> m_dots;
+    std::optional<int> m_shownDay;
+    bool m_barCalendarFlag = false;
+    bool m_calendarStale = true;
     quint64 m_loadGeneration = 0;
 };
 

@@ -55,6 +55,20 @@ int DocListFilter::count(const QList<DocListRow> &rows, const QString &wanted) c
     }));
 }
 
+QHash<QString, int> DocListFilter::counts(const QList<DocListRow> &rows) const
+{
+    QHash<QString, int> byStatus;
+    int all = 0;
+    for (const DocListRow &row : rows) {
+        if (inMonth(row)) {
+            ++byStatus[row.status];
+            ++all;
+        }
+    }
+    byStatus.insert(QStringLiteral("all"), all);
+    return byStatus;
+}
+
 QMap<int, QList<QColor>> DocListFilter::dots(const QList<DocListRow> &rows) const
 {
     QMap<int, QList<QColor>> byDay;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -37,6 +38,8 @@ struct DocListFilter {
     QList<qsizetype> shown(const QList<DocListRow> &rows) const;
     // The month's rows with the status ("all": every one); the chosen day and status do not count.
     int count(const QList<DocListRow> &rows, const QString &status) const;
+    // Every status's count in one pass, with "all".
+    QHash<QString, int> counts(const QList<DocListRow> &rows) const;
     // Per day of the shown month, the colours of its rows in list order.
     QMap<int, QList<QColor>> dots(const QList<DocListRow> &rows) const;
 };
