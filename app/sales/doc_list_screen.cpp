@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -269,6 +271,24 @@ QCoro::Task<> DocListScreen::load()
 
 bool DocListScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_list->indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const DocListRow &row = m_model->rowAt(index.row());
+            switch (m_delegate->hitAt(m_list->visualRect(index), help->pos(), row.status)) {
+            case DocRowDelegate::Hit::Menu: tip = QStringLiteral("Quote actions"); break;
+            case DocRowDelegate::Hit::Convert: tip = QStringLiteral("Convert to invoice"); break;
+            case DocRowDelegate::Hit::Card: break;
+            }
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, m_list->viewport());
+        return true;
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
