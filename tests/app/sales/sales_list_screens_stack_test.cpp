@@ -192,6 +192,45 @@ TEST_F(SalesListScreensTest, QuoteListConvertsAnAcceptedQuoteOnceWithItsDeposit)
     Q_UNUSED(number);
 }
 
+TEST_F(SalesListScreensTest, QuoteRowsOpenMarkAndDeleteFromMouseAndKeys)
+{
+    Quote quote = quoteWith({line(QStringLiteral("Paint"), 3, 120)});
+    quote.clientName = QStringLiteral("Foxtrot Decor");
+    const QString number = runTask(QuoteService::save(quote));
+    open(QStringLiteral("/quotes"));
+    auto *screen = shown<QuotesScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1; }));
+    EXPECT_EQ(screen->model()->rowAt(0).subtitle, number);
+
+    runMenuEntry(screen, 0, QStringLiteral("Mark as Sent"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1 && screen->model()->rowAt(0).status == "sent"; }));
+    EXPECT_EQ(storedText(QStringLiteral("select status from quotes where id = $1"), quote.id), "sent");
+
+    QListView *list = screen->list();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    DialogAnswer::setNextAnswer(false); // Delete, then cancelled: the quote stays
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedText(QStringLiteral("select count(*) from quotes where id = $1"), quote.id), "1");
+
+    // A click on the card opens the editor.
+    const QRect card = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.center() - QPoint(card.width() / 4, 0));
+    EXPECT_EQ(appRouter->location(), QStringLiteral("/quotes/") + quote.id + QStringLiteral("/edit"));
+
+    appRouter->go(QStringLiteral("/quotes"));
+    screen = shown<QuotesScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1; }));
+    DialogAnswer::setNextAnswer(true);
+    runMenuEntry(screen, 0, QStringLiteral("Delete"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 0; }));
+    EXPECT_EQ(storedText(QStringLiteral("select count(*) from quotes where id = $1"), quote.id), "0");
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("documentsEmpty"))->isVisible());
+}
+
 TEST_F(SalesListScreensTest, InvoiceListRecordsTypedAndCappedPayments)
 {
     Invoice invoice = invoiceWith({line(QStringLiteral("Install"), 1, 2000, 0)});
