@@ -35,6 +35,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +230,29 @@ TEST_F(SalesListScreensTest, QuoteRowsOpenMarkAndDeleteFromMouseAndKeys)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 0; }));
     EXPECT_EQ(storedText(QStringLiteral("select count(*) from quotes where id = $1"), quote.id), "0");
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("documentsEmpty"))->isVisible());
+}
+
+TEST_F(SalesListScreensTest, AConversionWhoseListClosedMeanwhileStopsQuietly)
+{
+    Quote accepted = quoteWith({line(QStringLiteral("Fence"), 1, 800)});
+    accepted.status = QuoteStatus::Accepted;
+    runTask(QuoteService::save(accepted));
+    open(QStringLiteral("/quotes"));
+    auto *screen = shown<QuotesScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1; }));
+    QPointer<QuotesScreen> watched(screen);
+    runMenuEntry(screen, 0, QStringLiteral("Convert to Invoice")); // no deposit: nothing is asked
+    appRouter->go(QStringLiteral("/products"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+    // The backend finishes what was sent; the app neither navigates nor shows anything.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return storedText(QStringLiteral("select status from quotes where id = $1"), accepted.id) == "invoiced";
+    }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(appRouter->location(), "/products");
+    EXPECT_EQ(storedText(QStringLiteral("select string_agg(status, ',') from invoices where quote_id = $1"), accepted.id),
+              "draft");
 }
 
 TEST_F(SalesListScreensTest, InvoiceListRecordsTypedAndCappedPayments)
