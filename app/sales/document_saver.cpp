@@ -48,8 +48,9 @@ QCoro::Task<QString> DocumentSaver::save(DocumentWrite write)
         std::exception_ptr error;
         QString failure;
         try {
-            const supabase::RpcParams params{{write.documentParam, write.row},
-                                             {QStringLiteral("p_items"), write.items}};
+            supabase::RpcParams params{{write.documentParam, write.row}, {QStringLiteral("p_items"), write.items}};
+            for (auto it = write.extraParams.begin(); it != write.extraParams.end(); ++it)
+                params.append({it.key(), it.value()});
             co_await client->rpc(write.procedure, params).execute();
         } catch (const supabase::PostgrestException &answer) {
             // Only the backend's answers are worked around; transport failures go straight on.

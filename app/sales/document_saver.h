@@ -17,6 +17,7 @@ struct DocumentWrite {
     QString companyId;
     QJsonObject row;
     QJsonArray items;
+    QJsonObject extraParams; // further arguments of the procedure, sent as they are
 };
 
 // Stores a document with its items. Answers the failures it knows by changing the write and trying

@@ -320,6 +320,17 @@ run_cases "document saves" authenticated "$A" \
   "a partial row of another company's invoice is refused like a new one|ERR:42501:*row-level security*|select public.save_invoice(jsonb_build_object('id', '${ROW[invoices:B]}', 'notes', 'x'), '[]')" \
   "a new row still needs its company|ERR:42501:*row-level security*|select public.save_quote(jsonb_build_object('id', gen_random_uuid(), 'quote_number', 'A-z'), '[]')"
 
+# A quote becomes an invoice once, inside the caller's company.
+CONVERTED=6f1c1d1e-0000-4000-8000-00000000c0de
+run_cases "quote conversion" authenticated "$A" \
+  "the invoice names the quote, which reads invoiced|*invoiced A-cv|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]');
+     select concat_ws(' ', q.status, i.invoice_number) from public.quotes q join public.invoices i on i.quote_id = q.id where i.id = '$CONVERTED'" \
+  "a second conversion is refused and stores nothing|ERR:P0001:*already been converted*|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]');
+     select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', gen_random_uuid(), 'company_id', '$A_CO', 'invoice_number', 'A-cw'), '[]')" \
+  "another company's quote is not found|ERR:P0002:*Quote not found*|select public.convert_quote_to_invoice('${ROW[quotes:B]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]')"
+run_cases "quote conversion" anon "" \
+  "anonymous callers may not convert|ERR:42501:permission denied*|select public.convert_quote_to_invoice('${ROW[quotes:A]}', jsonb_build_object('id', '$CONVERTED', 'company_id', '$A_CO', 'invoice_number', 'A-cv'), '[]')"
+
 # Payments are finite amounts; NaN compares above every number and would have paid the invoice.
 run_cases "invoice payments" authenticated "$A" \
   "NaN is refused|ERR:22023:*finite*|select public.record_invoice_payment('${ROW[invoices:A]}', 'NaN', 'eft', now())" \

@@ -60,6 +60,16 @@ QCoro::Task<QList<LineItem>> InvoiceService::getItems(QString invoiceId)
 
 QCoro::Task<QString> InvoiceService::save(Invoice invoice)
 {
+    co_return co_await store(std::move(invoice), QString());
+}
+
+QCoro::Task<QString> InvoiceService::saveConverted(QString quoteId, Invoice invoice)
+{
+    co_return co_await store(std::move(invoice), std::move(quoteId));
+}
+
+QCoro::Task<QString> InvoiceService::store(Invoice invoice, QString quoteId)
+{
     if (invoice.items.isEmpty())
         throw AppException(kNoItemsMessage);
     const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
@@ -70,8 +80,10 @@ QCoro::Task<QString> InvoiceService::save(Invoice invoice)
     invoice.status = InvoicePaymentState::storedStatusFor(invoice.dueDate, invoice.status, invoice.amountPaid,
                                                           invoice.totalInclVat(), Clock::now());
     DocumentWrite write;
-    write.procedure = QStringLiteral("save_invoice");
+    write.procedure = quoteId.isEmpty() ? QStringLiteral("save_invoice") : QStringLiteral("convert_quote_to_invoice");
     write.documentParam = QStringLiteral("p_invoice");
+    if (!quoteId.isEmpty())
+        write.extraParams.insert(QStringLiteral("p_quote_id"), quoteId);
     write.table = kTable;
     write.numberColumn = kNumberColumn;
     write.companyId = *companyId;

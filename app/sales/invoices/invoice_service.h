@@ -34,6 +34,10 @@ public:
     // whose number was taken in the meantime, gets the next free one. Gives the number stored;
     // without a company nothing is written and the empty text comes back.
     static QCoro::Task<QString> save(Invoice invoice);
+    // Stores the invoice made from a quote and marks the quote "invoiced", in one transaction that
+    // refuses a quote already invoiced ("This quote has already been converted to an invoice.") or
+    // not found ("Quote not found"). Status and numbering as `save`. Gives the number stored.
+    static QCoro::Task<QString> saveConverted(QString quoteId, Invoice invoice);
     // Stores the given status as it is; which moves to offer is InvoiceStatuses'.
     static QCoro::Task<> updateStatus(QString invoiceId, InvoiceStatus status);
     // Adds the amount in the backend in one statement (so payments recorded at once all count),
@@ -48,6 +52,7 @@ public:
     static QCoro::Task<QString> nextInvoiceNumber(QString prefix = kDefaultInvoicePrefix);
 
 private:
+    static QCoro::Task<QString> store(Invoice invoice, QString quoteId);
     static QCoro::Task<> updateInvoiceRow(QString invoiceId, QJsonObject changes, std::optional<double> expectedPaid);
 };
 

@@ -363,6 +363,19 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
                            .status,
                        400);
          }},
+        {QStringLiteral("convert_quote_to_invoice"),
+         [&] {
+             const QString newInvoice = QUuid::createUuid().toString(QUuid::WithoutBraces);
+             EXPECT_GE(call("convert_quote_to_invoice", {{"p_quote_id", bQuote},
+                                                         {"p_invoice", document(newInvoice, {{"company_id", a.companyId}})},
+                                                         {"p_items", QJsonArray{}}})
+                           .status,
+                       400);
+             EXPECT_GE(call("convert_quote_to_invoice", {{"p_quote_id", aQuote}, {"p_invoice", document(bInvoice, {{"notes", "taken"}})},
+                                                         {"p_items", QJsonArray{}}})
+                           .status,
+                       400);
+         }},
         {QStringLiteral("record_invoice_payment"),
          [&] {
              const HttpReply reply = call("record_invoice_payment", {{"p_invoice_id", bInvoice}, {"p_amount", 5},
