@@ -103,8 +103,8 @@ END {
       mine = area_of(from[i])
       theirs = area_of(to[i])
       if (mine == "" || theirs == "" || mine == theirs) continue
-      # Dialogs every document screen opens: the document preview and the picture file chooser.
-      if (to[i] == "app/rendering/document_preview_dialog.h" || to[i] == "app/back_office/image_file_dialog.h") continue
+      # The document preview is how every screen that shows a document opens one.
+      if (to[i] == "app/rendering/document_preview_dialog.h") continue
       why = screen_reason(to[i])
       if (why != "")
         report(i, "an area may use another area only through its records and services: this app/" theirs "/ header is screen-side (" why ")")

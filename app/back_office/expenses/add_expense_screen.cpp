@@ -2,7 +2,7 @@
 
 #include "app/back_office/expenses/expense_date_dialog.h"
 #include "app/back_office/expenses/expenses_service.h"
-#include "app/back_office/image_file_dialog.h"
+#include "app/ui/image_file_dialog.h"
 #include "app/ui/labelled_field.h"
 #include "app/core/amount_parser.h"
 #include "app/core/clock.h"

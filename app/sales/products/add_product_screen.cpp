@@ -1,6 +1,6 @@
 #include "app/sales/products/add_product_screen.h"
 
-#include "app/back_office/image_file_dialog.h"
+#include "app/ui/image_file_dialog.h"
 #include "app/core/amount_parser.h"
 #include "app/core/app_exception.h"
 #include "app/core/detach.h"

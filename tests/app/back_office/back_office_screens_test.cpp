@@ -9,7 +9,7 @@
 #include "app/back_office/funds/deposit_dialog.h"
 #include "app/back_office/funds/funds_screen.h"
 #include "app/back_office/hr_service.h"
-#include "app/back_office/image_file_dialog.h"
+#include "app/ui/image_file_dialog.h"
 #include "app/ui/labelled_field.h"
 #include "app/core/clock.h"
 #include "app/core/supabase_service.h"

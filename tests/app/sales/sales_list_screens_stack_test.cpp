@@ -12,7 +12,7 @@
 #include "app/sales/quotes/quote_service.h"
 #include "app/sales/quotes/quotes_screen.h"
 #include "app/sales/sales_routes.h"
-#include "app/back_office/image_file_dialog.h"
+#include "app/ui/image_file_dialog.h"
 #include "app/shell/placeholder_route.h"
 #include "app/shell/router_view.h"
 #include "app/ui/app_theme.h"

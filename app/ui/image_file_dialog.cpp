@@ -1,4 +1,4 @@
-#include "app/back_office/image_file_dialog.h"
+#include "app/ui/image_file_dialog.h"
 
 #include <QFileDialog>
 
