@@ -142,6 +142,14 @@ void ClientAutocompleteField::showEvent(QShowEvent *event)
         load();
 }
 
+void ClientAutocompleteField::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The list floats on the window: it follows the field when the window is resized.
+    if (m_popup && m_popup->isVisible())
+        placePopup();
+}
+
 void ClientAutocompleteField::load()
 {
     m_loadStarted = true;

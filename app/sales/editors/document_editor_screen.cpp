@@ -246,7 +246,7 @@ void DocumentEditorScreen::buildForm()
     auto *termsCard = new QWidget;
     auto *terms = new QVBoxLayout(termsCard);
     terms->setContentsMargins(0, 0, 0, 0);
-    m_includeTerms = new QCheckBox(tr("Include Terms & Conditions"));
+    m_includeTerms = new QCheckBox(tr("Include Terms && Conditions"));
     terms->addWidget(m_includeTerms);
     m_terms = textArea(5);
     m_terms->setPlaceholderText(m_kind == Kind::Quote ? tr("Terms (for this quote)") : tr("Terms (for this invoice)"));
@@ -666,7 +666,7 @@ void DocumentEditorScreen::copyFormInto(SalesDocument &document) const
         document.fixedDepositAmount = m_depositMode == QLatin1String("amount") ? depositAmountValue() : 0;
     } else if (m_keptFixedDeposit && m_depositPercent->text().trimmed() == m_keptDepositPercent.shown) {
         document.depositMode = QStringLiteral("amount");
-        document.depositPercent = m_keptDepositPercent.stored;
+        document.depositPercent = m_invoice.depositPercent;
         document.fixedDepositAmount = *m_keptFixedDeposit;
     } else {
         document.depositMode = QStringLiteral("percent");
@@ -799,11 +799,9 @@ void DocumentEditorScreen::showInvoice(const Invoice &invoice)
     double percent = invoice.depositPercent;
     if (!(percent > 0) && invoice.fixedDepositAmount > 0 && total > 0)
         percent = invoice.fixedDepositAmount / total * 100;
-    m_keptDepositPercent = {fieldText(percent), invoice.depositPercent};
+    m_keptDepositPercent = {fieldText(percent), percent};
     if (invoice.depositMode == QLatin1String("amount") && invoice.fixedDepositAmount > 0)
         m_keptFixedDeposit = invoice.fixedDepositAmount;
-    else
-        m_keptDepositPercent.stored = percent;
     m_depositPercent->setText(m_keptDepositPercent.shown);
     const CompanySettings settings = settingsProvider().state();
     m_terms->setPlainText(settings.defaultTerms);

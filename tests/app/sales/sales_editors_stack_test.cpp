@@ -108,12 +108,17 @@ protected:
     }
 
     // Saves through a button, closes the preview that follows, and answers the sent question if asked.
-    void saveThrough(KTButton *button, std::optional<bool> confirmSent = std::nullopt)
+    // The send road shares the PDF by itself before the preview is closed.
+    void saveThrough(KTButton *button, std::optional<bool> confirmSent = std::nullopt, bool shares = false)
     {
+        const qsizetype sharedBefore = shared.size();
         QTest::mouseClick(button, Qt::LeftButton);
         auto *preview = waitFor<DocumentPreviewDialog>(QStringLiteral("documentPreviewBackdrop"));
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isBuilding(); }, 15000));
+        if (shares) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shared.size() == sharedBefore + 1; }, 15000));
+        }
         preview->closePreview();
         if (confirmSent) {
             auto *question = waitFor<FormDialog>(QStringLiteral("sentQuestion"));
@@ -259,10 +264,10 @@ TEST_F(SalesEditorsTest, QuoteFromQueryWithACatalogueLineShowsTotalsSavesAndKeep
     editor = open("/quotes/" + quoteId + "/edit");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->sendButton()->label(), "Update & Send");
-    saveThrough(editor->sendButton());
+    saveThrough(editor->sendButton(), std::nullopt, true);
     ASSERT_TRUE(waitForLocation("/quotes"));
     EXPECT_EQ(runTask(QuoteService::getById(quoteId))->status, QuoteStatus::Invoiced);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shared.size() == 1; }, 10000));
+    EXPECT_EQ(view->findChild<FormDialog *>(QStringLiteral("sentQuestion")), nullptr);
 }
 
 TEST_F(SalesEditorsTest, QuoteDepositRulesAndTheSendQuestion)
@@ -288,7 +293,7 @@ TEST_F(SalesEditorsTest, QuoteDepositRulesAndTheSendQuestion)
     EXPECT_EQ(editor->lines().front().vatRate, 0);
     editor->vatSwitch()->setChecked(true);
     const QString quoteId = editor->documentId();
-    saveThrough(editor->sendButton(), true);
+    saveThrough(editor->sendButton(), true, true);
     ASSERT_TRUE(waitForLocation("/quotes"));
     const std::optional<Quote> stored = runTask(QuoteService::getById(quoteId));
     ASSERT_TRUE(stored);
@@ -360,6 +365,7 @@ TEST_F(SalesEditorsTest, InvoicePickedClientRetypedLosesVatAndStoredDepositAndDu
     EXPECT_FALSE(editor->vatSwitch()->isChecked()) << "every line is without VAT";
     EXPECT_EQ(editor->depositPercentEdit()->text(), "27.03") << "R 250.00 of R 925.00";
     EXPECT_EQ(editor->discountEdit()->text(), "7.5");
+    EXPECT_TRUE(editor->totalsRows().contains("Deposit (27%): R 250.00")) << editor->totalsRows().join(" | ").toStdString();
     savePictures(QStringLiteral("invoice_editor_edit"));
     saveThrough(editor->saveButton());
     ASSERT_TRUE(waitForLocation("/invoices"));
@@ -374,7 +380,7 @@ TEST_F(SalesEditorsTest, InvoicePickedClientRetypedLosesVatAndStoredDepositAndDu
     editor = open("/invoices/" + invoice.id + "/edit");
     ASSERT_NE(editor, nullptr);
     editor->paymentTermsBox()->setCurrentIndex(editor->paymentTermsBox()->findData(14));
-    saveThrough(editor->sendButton(), false);
+    saveThrough(editor->sendButton(), false, true);
     ASSERT_TRUE(waitForLocation("/invoices"));
     const Invoice retermed = *runTask(InvoiceService::getById(invoice.id));
     EXPECT_EQ(retermed.dueDate.date(), before.createdAt.addDays(14).date());
