@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace kestrel;
 
 namespace {
@@ -99,14 +101,21 @@ void BM_EditorHundredLines(benchmark::State &state)
         line.unit = QStringLiteral("each");
         lines.append(line);
     }
-    CreateQuoteScreen editor(std::nullopt);
-    editor.resize(1440, 920);
-    editor.show();
-    QApplication::processEvents();
     for (auto _ : state) {
-        editor.setLines(lines);
-        editor.repaint();
+        // A freshly opened editor, as a load finds it; only the arrival of the rows is timed.
+        state.PauseTiming();
+        auto editor = std::make_unique<CreateQuoteScreen>(std::nullopt);
+        editor->resize(1440, 920);
+        editor->show();
         QApplication::processEvents();
+        state.ResumeTiming();
+        editor->setLines(lines);
+        editor->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
     }
     state.counters["lines"] = kLines;
 }

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -233,6 +234,10 @@ void DocumentEditorScreen::buildForm()
     linesHead->addWidget(add);
     form->addLayout(linesHead);
     m_linesHost = new QWidget;
+    m_linesHost->setObjectName(QStringLiteral("lineRows"));
+    // One sheet for every row: a sheet per row would be parsed again for each of them.
+    m_linesHost->setStyleSheet(QStringLiteral("#lineRow { border: 1px solid %1; border-radius: 10px; }")
+                                   .arg(AppColors::borderSubtle().name()));
     m_lineRows = new QVBoxLayout(m_linesHost);
     m_lineRows->setContentsMargins(0, 0, 0, 0);
     m_lineRows->setSpacing(8);
@@ -462,6 +467,7 @@ void DocumentEditorScreen::refreshLines()
                                  .arg(AppColors::surfaceBg().name(), AppColors::muted().name()));
         m_lineRows->addWidget(empty);
     }
+    const QIcon closeMark = MaterialIcon::icon(QStringLiteral("close"), AppColors::danger(), 20);
     for (int index = 0; index < m_lines.size(); ++index) {
         const LineItem &line = m_lines.at(index);
         auto *row = new QWidget;
@@ -502,11 +508,9 @@ void DocumentEditorScreen::refreshLines()
         remove->setObjectName(QStringLiteral("removeLineButton"));
         remove->setAutoRaise(true);
         remove->setToolTip(tr("Remove"));
-        remove->setIcon(MaterialIcon::icon(QStringLiteral("close"), AppColors::danger(), 20));
+        remove->setIcon(closeMark);
         connect(remove, &QToolButton::clicked, this, [this, index] { removeLine(index); });
         layout->addWidget(remove);
-        row->setStyleSheet(QStringLiteral("#lineRow { border: 1px solid %1; border-radius: 10px; }")
-                               .arg(AppColors::borderSubtle().name()));
         m_lineRows->addWidget(row);
     }
     m_linesHost->setUpdatesEnabled(true);
