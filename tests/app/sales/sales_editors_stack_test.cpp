@@ -206,6 +206,7 @@ TEST_F(SalesEditorsTest, QuoteFromQueryWithACatalogueLineShowsTotalsSavesAndKeep
     EXPECT_EQ(sheet->priceField()->text(), "1250.00");
     EXPECT_EQ(sheet->unit(), "box");
     EXPECT_EQ(sheet->unitBox()->currentIndex(), -1);
+    sheet->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("line_item_sheet.png")));
     type(sheet->priceField()->lineEdit(), "1,000");
     QTest::keyClick(sheet->priceField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lines().size() == 1; }, 5000));
@@ -275,7 +276,8 @@ TEST_F(SalesEditorsTest, QuoteDepositRulesAndTheSendQuestion)
     DocumentEditorScreen *editor = open(QStringLiteral("/quotes/create?clientName=Karoo%20Farm"));
     ASSERT_NE(editor, nullptr);
     editor->setDepositMode(QStringLiteral("amount"));
-    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    editor->discountEdit()->setFocus();
+    QTest::keyClick(editor->discountEdit(), Qt::Key_S, Qt::ControlModifier); // the outlined save button
     EXPECT_EQ(KtMessageBar::current(view.get())->text(), "Add items before entering a deposit amount.");
     LineItem line;
     line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -291,6 +293,21 @@ TEST_F(SalesEditorsTest, QuoteDepositRulesAndTheSendQuestion)
     EXPECT_TRUE(editor->totalsRows().contains("Balance after deposit: R 650.00"));
     editor->vatSwitch()->setChecked(false);
     EXPECT_EQ(editor->lines().front().vatRate, 0);
+
+    // The sheet follows the switch; an empty catalogue opens no picker; Esc adds nothing.
+    editor->openLineSheet();
+    auto *sheet = waitFor<LineItemSheet>(QStringLiteral("lineItemSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->vatBox()->text(), "VAT: Off");
+    QTest::mouseClick(sheet->catalogButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        KtMessageBar *bar = KtMessageBar::current(sheet);
+        return bar && bar->text() == "No active products in catalog";
+    }, 10000));
+    sheet->descriptionField()->lineEdit()->setText(QStringLiteral("Half-typed"));
+    QTest::keyClick(sheet->descriptionField()->lineEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->window()->findChild<LineItemSheet *>(); }, 5000));
+    EXPECT_EQ(editor->lines().size(), 1);
     editor->vatSwitch()->setChecked(true);
     const QString quoteId = editor->documentId();
     saveThrough(editor->sendButton(), true, true);
