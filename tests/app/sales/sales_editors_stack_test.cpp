@@ -343,6 +343,8 @@ TEST_F(SalesEditorsTest, InvoicePickedClientRetypedLosesVatAndStoredDepositAndDu
     field->lineEdit()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->shownSuggestions().size() == 2; }, 5000));
     EXPECT_EQ(field->shownSuggestions().front().name, "Zulu Build") << "the list keeps the service's order";
+    EXPECT_LE(field->popup()->width(), ClientAutocompleteField::kPopupMaxWidth);
+    EXPECT_LE(field->popup()->height(), ClientAutocompleteField::kPopupMaxHeight);
     QTest::keyClick(field->lineEdit(), Qt::Key_Down);
     QTest::keyClick(field->lineEdit(), Qt::Key_Down);
     savePictures(QStringLiteral("invoice_editor_suggestions"));
