@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +39,40 @@ QIcon initialsBadge(const QString &initials)
     painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, initials);
     return QIcon(badge);
 }
+
+// An entry: the badge, the name in semi-bold and, under it, the contact line in a smaller font.
+class SuggestionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            painter->fillRect(option.rect, AppColors::primarySoft());
+        const QRect box = option.rect.adjusted(8, 0, -8, 0);
+        const QIcon badge = index.data(Qt::DecorationRole).value<QIcon>();
+        badge.paint(painter, QRect(box.left(), box.center().y() - 16, 32, 32));
+        const QRect texts = box.adjusted(44, 6, 0, -6);
+        const QString contact = index.data(Qt::UserRole).toString();
+        painter->setPen(AppColors::ink());
+        painter->setFont(AppTextStyles::inter(14, 600));
+        const QRect nameBox = contact.isEmpty() ? texts : texts.adjusted(0, 0, 0, -texts.height() / 2);
+        painter->drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                            nameBox.width()));
+        if (!contact.isEmpty()) {
+            painter->setPen(AppColors::muted());
+            painter->setFont(AppTextStyles::inter(12));
+            const QRect contactBox = texts.adjusted(0, texts.height() / 2, 0, 0);
+            painter->drawText(contactBox, Qt::AlignLeft | Qt::AlignVCenter,
+                              painter->fontMetrics().elidedText(contact, Qt::ElideRight, contactBox.width()));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {0, kRowHeight}; }
+};
 
 } // namespace
 
@@ -184,6 +219,7 @@ void ClientAutocompleteField::refreshSuggestions()
         m_popup->setUniformItemSizes(true);
         m_popup->setIconSize(QSize(32, 32));
         m_popup->setMouseTracking(true);
+        m_popup->setItemDelegate(new SuggestionDelegate(m_popup));
         m_popup->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1; border-radius: 8px; }"
                                               "QListWidget::item { padding: 4px 8px; }"
                                               "QListWidget::item:hover { background: %2; }"
@@ -203,10 +239,8 @@ void ClientAutocompleteField::refreshSuggestions()
             contact.append(client.email.trimmed());
         if (!client.phone.trimmed().isEmpty())
             contact.append(client.phone.trimmed());
-        QString text = client.name;
-        if (!contact.isEmpty())
-            text += u'\n' + contact.join(QStringLiteral(" • "));
-        auto *item = new QListWidgetItem(initialsBadge(client.initials()), text);
+        auto *item = new QListWidgetItem(initialsBadge(client.initials()), client.name);
+        item->setData(Qt::UserRole, contact.join(QStringLiteral(" • ")));
         item->setSizeHint(QSize(0, kRowHeight));
         m_popup->addItem(item);
     }
