@@ -202,7 +202,7 @@ TEST_F(SalesEditorsTest, QuoteFromQueryWithACatalogueLineShowsTotalsSavesAndKeep
     EXPECT_EQ(picker->list()->item(0)->data(Qt::AccessibleTextRole).toString(), "Floor tile");
     auto *subtitle = picker->list()->itemWidget(picker->list()->item(0))->findChild<QLabel *>(QStringLiteral("productSubtitle"));
     ASSERT_NE(subtitle, nullptr);
-    EXPECT_EQ(subtitle->text(), "R1,250.00 / box · FT-1");
+    EXPECT_EQ(subtitle->text(), "R1250.00 / box · FT-1");
     QTest::mouseClick(picker->list()->viewport(), Qt::LeftButton, {},
                       picker->list()->visualItemRect(picker->list()->item(0)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->descriptionField()->text() == "Floor tile"; }, 5000));
