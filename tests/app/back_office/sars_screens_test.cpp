@@ -227,7 +227,7 @@ TEST_F(SarsScreensTest, TheSarsPageShowsTheYearsTaxPositionAndFollowsTheYearEnd)
     EXPECT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/sars/calculator"; }));
 }
 
-TEST_F(SarsScreensTest, AFailedSarsLoadSaysSoAndKeepsTheFigures)
+TEST_F(SarsScreensTest, AFailedLoadSaysSoOnTheSarsPageAndShowsNoFiguresInTheCalculator)
 {
     invoice("2025-04-01T10:00:00+02:00", "paid", 1150, 1000, 1150);
     auto *page = open<SarsReportingScreen>(QStringLiteral("/sars"));
@@ -243,6 +243,13 @@ TEST_F(SarsScreensTest, AFailedSarsLoadSaysSoAndKeepsTheFigures)
     page->refreshAction()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return message().startsWith("Error: "); }, 10000)) << message().toStdString();
     EXPECT_EQ(valueOf(QStringLiteral("Annual Turnover (paid invoices)")), "R1 150.00") << "the last good figures stay";
+
+    // The calculator's first calculation fails the same way: no figures at all, and no message.
+    auto *calculator = open<TaxCalculatorScreen>(QStringLiteral("/sars/calculator"));
+    ASSERT_TRUE(calculator);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calculator->isLoading(); }, 10000));
+    EXPECT_EQ(textOf(QStringLiteral("loadFailedText")), "Could not load data.");
+    EXPECT_FALSE(calculator->result());
 }
 
 TEST_F(SarsScreensTest, TheCalculatorEstimatesThePayableAndTheSpendable)
