@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 
@@ -156,6 +158,13 @@ protected:
             view->resize(width, 920);
             QApplication::processEvents();
             view->grab().save(folder.filePath(name + QLatin1Char('_') + QLatin1String(suffix) + ".png"));
+            // And the end of the page, where the lower cards are.
+            if (auto *scroll = view->currentPage()->findChild<QScrollArea *>()) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                QApplication::processEvents();
+                view->grab().save(folder.filePath(name + QLatin1Char('_') + QLatin1String(suffix) + "_end.png"));
+                scroll->verticalScrollBar()->setValue(0);
+            }
         }
         view->resize(1440, 920);
         QApplication::processEvents();
@@ -203,6 +212,11 @@ TEST_F(SarsScreensTest, TheSarsPageShowsTheYearsTaxPositionAndFollowsTheYearEnd)
               "end on 29 January 2026.");
     EXPECT_TRUE(message().isEmpty());
     savePictures(QStringLiteral("sars_reporting"));
+    if (auto *scroll = page->findChild<QScrollArea *>()) {
+        scroll->ensureWidgetVisible(page->findChild<QWidget *>(QStringLiteral("bracketCard")), 0, 0);
+        QApplication::processEvents();
+        view->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("sars_reporting_brackets.png")));
+    }
 
     // A new year end redraws the window texts at once; the figures wait for the next load.
     CompanySettings settings = settingsProvider().state();
