@@ -302,6 +302,26 @@ TEST_F(SarsScreensTest, TheCalculatorEstimatesThePayableAndTheSpendable)
     savePictures(QStringLiteral("tax_calculator"));
 }
 
+TEST_F(SarsScreensTest, TheCalculatorShowsCompanyTaxAndADeficitForALossAboveTheCeiling)
+{
+    invoice("2025-04-01T10:00:00+02:00", "paid", 2760000, 2400000, 2760000);
+    expense("2025-05-01", 2405000, false);
+    auto *calculator = open<TaxCalculatorScreen>(QStringLiteral("/sars/calculator"));
+    ASSERT_TRUE(calculator);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calculator->result().has_value() && !calculator->isLoading(); }, 10000));
+
+    EXPECT_EQ(valueOf(QStringLiteral("Regime")), "Corporate Income Tax (CIT) 27%");
+    EXPECT_EQ(valueOf(QStringLiteral("CIT rate")), "27% (per SARS 2026)");
+    EXPECT_EQ(valueOf(QStringLiteral("Taxable income (gross profit)")), "-R5 000.00");
+    EXPECT_EQ(valueOf(QStringLiteral("No CIT \u2014 operating at a loss"), QStringLiteral("amountValue")), "R0.00");
+    EXPECT_EQ(valueOf(QStringLiteral("Gross profit"), QStringLiteral("amountValue")), "R5 000.00")
+        << "a loss shows its magnitude";
+    EXPECT_TRUE(calculator->findChild<QLabel *>(QStringLiteral("netLossLine")));
+    EXPECT_TRUE(calculator->findChild<QLabel *>(QStringLiteral("deficitLabel")));
+    EXPECT_EQ(calculator->findChild<QLabel *>(QStringLiteral("heroSubtitle"))->text(), "VAT: R360 000.00");
+    savePictures(QStringLiteral("tax_calculator_deficit"));
+}
+
 TEST(TaxCalculatorTexts, BracketLabelsPayableSubtitleAndDates)
 {
     EXPECT_EQ(TaxCalculatorScreen::bracketLabel(100), "R0.00 \u2013 R600 000.00 @ 0%");
