@@ -4,6 +4,8 @@
 #include "app/back_office/expenses/add_expense_screen.h"
 #include "app/back_office/expenses/expenses_screen.h"
 #include "app/back_office/funds/funds_screen.h"
+#include "app/back_office/sars/sars_reporting_screen.h"
+#include "app/back_office/sars/tax_calculator_screen.h"
 #include "app/back_office/team/add_member_screen.h"
 #include "app/back_office/team/team_screen.h"
 #include "app/shell/placeholder_route.h"
@@ -34,8 +36,9 @@ std::vector<router::Route> backOfficeRoutes()
                          {Route::path(QStringLiteral("bo-register"),
                                               [](const RouteState &) { return new BORegisterScreen; }),
                           placeholderRoute(QStringLiteral("documents"), QStringLiteral("DocumentVaultScreen"))}),
-        placeholderRoute(QStringLiteral("/sars"), QStringLiteral("SarsReportingScreen"),
-                         {placeholderRoute(QStringLiteral("calculator"), QStringLiteral("TaxCalculatorScreen"))}),
+        Route::path(QStringLiteral("/sars"), [](const RouteState &) { return new SarsReportingScreen; },
+                    {Route::path(QStringLiteral("calculator"),
+                                 [](const RouteState &) { return new TaxCalculatorScreen; })}),
     };
 }
 
