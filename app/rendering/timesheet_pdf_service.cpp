@@ -6,6 +6,7 @@
 
 #include "platform/pdf/flow_document.h"
 
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 
@@ -277,7 +278,8 @@ QString TimesheetPdfService::fileName(const QString &name, int year, int month)
         if (character == QLatin1Char(' ') || QStringLiteral("\\/:*?\"<>|").contains(character))
             character = QLatin1Char('_');
     }
-    return QStringLiteral("Timesheet_%1_%2-%3.pdf").arg(safe).arg(year).arg(month);
+    return QStringLiteral("Timesheet_") + safe + QLatin1Char('_') + QString::number(year) + QLatin1Char('-') +
+           QString::number(month) + QStringLiteral(".pdf");
 }
 
 QByteArray TimesheetPdfService::workerPdf(const CompanySettings &settings, const QList<QJsonObject> &entries,

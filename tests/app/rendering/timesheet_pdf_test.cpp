@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -123,6 +125,7 @@ TEST_F(TimesheetPdfTest, FileNamesKeepOnlyWhatAFileNameCanHold)
               QStringLiteral("Timesheet_Field_Worker_2025-3.pdf"));
     EXPECT_EQ(TimesheetPdfService::fileName(QStringLiteral("A/B: \"Best\" <Build> | Co?*\\"), 2024, 12),
               QStringLiteral("Timesheet_A_B___Best___Build____Co____2024-12.pdf"));
+    EXPECT_EQ(TimesheetPdfService::fileName(QStringLiteral("50%1 Off"), 2025, 1), QStringLiteral("Timesheet_50%1_Off_2025-1.pdf"));
 }
 
 TEST_F(TimesheetPdfTest, WorkerTimesheetShowsOpenEntriesAndTheTotal)
