@@ -1,7 +1,7 @@
 // timesheet_pdf_bench: the company timesheet of 3,000 clock entries over 50 members, and a worker's
 // one-page month of 22 entries, each built into a PDF offscreen and without a backend.
 //
-//   build/bench/timesheet_pdf_bench [--benchmark_filter=...]
+//   build/bin/timesheet_pdf_bench [--benchmark_filter=...]
 
 #include "app/core/clock.h"
 #include "app/rendering/timesheet_pdf_service.h"
