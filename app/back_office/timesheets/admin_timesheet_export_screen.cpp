@@ -137,9 +137,8 @@ QCoro::Task<> AdminTimesheetExportScreen::pickMonth()
 {
     QPointer<AdminTimesheetExportScreen> self(this);
     const QDate now = today();
-    const QDate initial = m_month.value_or(QDate(now.year(), now.month(), 1));
     DialogAnswer answer;
-    auto *dialog = new DocMonthPickerDialog(initial, now.year() - 5, now.year() + 2, window());
+    auto *dialog = new DocMonthPickerDialog(QDate(now.year(), now.month(), 1), now.year() - 5, now.year() + 2, window());
     dialog->setAnswer(&answer);
     const QDate chosen = (co_await answer.ask(dialog)).toDate();
     if (!self || !chosen.isValid())

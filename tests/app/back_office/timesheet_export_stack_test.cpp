@@ -208,16 +208,6 @@ TEST_F(TimesheetExportStackTest, ScreenPicksAMonthAndSharesItsTimesheet)
     EXPECT_FALSE(screen->isBusy());
     EXPECT_TRUE(shared.isEmpty());
 
-    // The real picker: five years back to two ahead; Esc leaves everything as it was.
-    QCoro::Task<> picking = screen->pickMonth();
-    DocMonthPickerDialog *picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = test::shownDialog<DocMonthPickerDialog>()) != nullptr; }, 5000));
-    EXPECT_EQ(picker->offeredYears(), QList<int>({2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027}));
-    test::saveArtifact(*picker, QStringLiteral("timesheet_month_picker.png"));
-    QTest::keyClick(picker, Qt::Key_Escape);
-    runTask(std::move(picking));
-    EXPECT_FALSE(screen->month().has_value());
-
     // Any day picks its whole month.
     DialogAnswer::setNextAnswer(QVariant(QDate(2024, 3, 17)));
     runTask(screen->pickMonth());
@@ -225,6 +215,18 @@ TEST_F(TimesheetExportStackTest, ScreenPicksAMonthAndSharesItsTimesheet)
     EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("Entries found: 3"));
     EXPECT_FALSE(screen->progressBar()->isVisible());
     savePictures(QStringLiteral("timesheet_export"));
+
+    // The real picker: five years back to two ahead; Esc leaves the month and its count as they were.
+    QCoro::Task<> picking = screen->pickMonth();
+    DocMonthPickerDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = test::shownDialog<DocMonthPickerDialog>()) != nullptr; }, 5000));
+    EXPECT_EQ(picker->offeredYears(), QList<int>({2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027}));
+    test::saveArtifact(*picker, QStringLiteral("timesheet_month_picker.png"));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    runTask(std::move(picking));
+    EXPECT_EQ(screen->month(), std::optional<QDate>(QDate(2024, 3, 1)));
+    EXPECT_EQ(screen->monthLabel()->text(), QStringLiteral("March 2024"));
+    EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("Entries found: 3"));
 
     QTest::mouseClick(screen->shareButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForMessage(QStringLiteral("Timesheet shared")));
