@@ -8,6 +8,7 @@
 #include "app/back_office/sars/tax_calculator_screen.h"
 #include "app/back_office/team/add_member_screen.h"
 #include "app/back_office/team/team_screen.h"
+#include "app/back_office/timesheets/admin_timesheet_export_screen.h"
 #include "app/shell/placeholder_route.h"
 
 namespace kestrel {
@@ -31,7 +32,8 @@ std::vector<router::Route> backOfficeRoutes()
              Route::path(QStringLiteral(":memberId/edit"), [](const RouteState &state) {
                  return new AddMemberScreen(state.pathParameter(QStringLiteral("memberId")));
              })}),
-        placeholderRoute(QStringLiteral("/admin/timesheets"), QStringLiteral("AdminTimesheetExportScreen")),
+        Route::path(QStringLiteral("/admin/timesheets"),
+                    [](const RouteState &) { return new AdminTimesheetExportScreen; }),
         placeholderRoute(QStringLiteral("/compliance"), QStringLiteral("ComplianceVaultScreen"),
                          {Route::path(QStringLiteral("bo-register"),
                                               [](const RouteState &) { return new BORegisterScreen; }),

@@ -25,11 +25,29 @@ void repolish(QWidget *widget)
     widget->style()->polish(widget);
 }
 
+QList<int> yearRange(int first, int last)
+{
+    QList<int> years;
+    for (int year = first; year <= last; ++year)
+        years.append(year);
+    return years;
+}
+
 } // namespace
 
 DocMonthPickerDialog::DocMonthPickerDialog(const QDate &month, const QDate &today, QWidget *parent)
+    : DocMonthPickerDialog(month, yearRange(today.year() - 1, today.year() + 1), parent)
+{
+}
+
+DocMonthPickerDialog::DocMonthPickerDialog(const QDate &month, int firstYear, int lastYear, QWidget *parent)
+    : DocMonthPickerDialog(month, yearRange(firstYear, lastYear), parent)
+{
+}
+
+DocMonthPickerDialog::DocMonthPickerDialog(const QDate &month, QList<int> years, QWidget *parent)
     : QDialog(parent)
-    , m_years{today.year() - 1, today.year(), today.year() + 1}
+    , m_years(std::move(years))
     , m_year(month.year())
     , m_month(month.month())
 {
@@ -50,9 +68,13 @@ DocMonthPickerDialog::DocMonthPickerDialog(const QDate &month, const QDate &toda
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(16);
+    // Three years sit in one centred line; a longer range takes lines of four.
+    const bool oneLine = m_years.size() <= 3;
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
     chips->addStretch();
+    auto *chipGrid = new QGridLayout;
+    chipGrid->setSpacing(8);
     for (int year : m_years) {
         auto *chip = new QPushButton(QString::number(year), content);
         chip->setObjectName(QStringLiteral("yearChip%1").arg(year));
@@ -60,11 +82,20 @@ DocMonthPickerDialog::DocMonthPickerDialog(const QDate &month, const QDate &toda
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIconSize(QSize(16, 16));
         connect(chip, &QPushButton::clicked, this, [this, year] { pickYear(year); });
-        chips->addWidget(chip);
+        if (oneLine)
+            chips->addWidget(chip);
+        else
+            chipGrid->addWidget(chip, int(m_yearChips.size()) / 4, int(m_yearChips.size()) % 4);
         m_yearChips.append(chip);
     }
     chips->addStretch();
-    contentLayout->addLayout(chips);
+    if (oneLine) {
+        delete chipGrid;
+        contentLayout->addLayout(chips);
+    } else {
+        delete chips;
+        contentLayout->addLayout(chipGrid);
+    }
 
     auto *grid = new QGridLayout;
     grid->setSpacing(8);

@@ -20,6 +20,8 @@ class DocMonthPickerDialog : public QDialog {
     Q_OBJECT
 public:
     DocMonthPickerDialog(const QDate &month, const QDate &today, QWidget *parent = nullptr);
+    // Offers the years from `firstYear` to `lastYear`, four chips to a line.
+    DocMonthPickerDialog(const QDate &month, int firstYear, int lastYear, QWidget *parent = nullptr);
     ~DocMonthPickerDialog() override;
 
     int pickedYear() const { return m_year; }
@@ -32,6 +34,7 @@ public:
     void done(int code) override;
 
 private:
+    DocMonthPickerDialog(const QDate &month, QList<int> years, QWidget *parent);
     void pickYear(int year);
     void pickMonth(int month);
     void restyle();

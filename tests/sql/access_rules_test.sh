@@ -158,6 +158,8 @@ for owner in A B; do
     "insert into public.fleet_incidents (company_id, vehicle_id, driver_id, occurred_at) values ('$co', '$held', '$member', now()) returning id" commit)
   ROW[companion_presence:$owner]=$(as authenticated "$uid" \
     "insert into public.companion_presence (company_id, member_id) values ('$co', '$member') returning id" commit)
+  ROW[companion_time_entries:$owner]=$(as authenticated "$uid" \
+    "insert into public.companion_time_entries (company_id, member_id, started_at) values ('$co', '$member', now()) returning id" commit)
 done
 A_CO=${ROW[companies:A]}
 B_CO=${ROW[companies:B]}
@@ -246,17 +248,19 @@ UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, work_description, job_
 A_VEH=${ROW[fleet_vehicle:A]}
 B_VEH=${ROW[fleet_vehicle:B]}
 declare -A FLEET_CHANGE=([vehicles]=registration [fleet_maintenance]=description [fleet_trips]=notes
-  [fleet_fuel_logs]=notes [fleet_inspections]=notes [fleet_incidents]=notes [companion_presence]=lat)
+  [fleet_fuel_logs]=notes [fleet_inspections]=notes [fleet_incidents]=notes [companion_presence]=lat
+  [companion_time_entries]=duration_seconds)
 declare -A FLEET_REQUIRED=([vehicles]="registration:'x'" [fleet_maintenance]="vehicle_id:'@VEH'"
   [fleet_trips]="vehicle_id,started_at:'@VEH',now()" [fleet_fuel_logs]="vehicle_id,filled_at,litres:'@VEH',now(),1"
   [fleet_inspections]="vehicle_id,inspected_at:'@VEH',now()" [fleet_incidents]="vehicle_id,occurred_at:'@VEH',now()"
-  [companion_presence]="member_id:'@MEMBER'")
-for t in vehicles fleet_maintenance fleet_trips fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
+  [companion_presence]="member_id:'@MEMBER'" [companion_time_entries]="member_id,started_at:'@MEMBER',now()")
+for t in vehicles fleet_maintenance fleet_trips fleet_fuel_logs fleet_inspections fleet_incidents companion_presence \
+         companion_time_entries; do
   c=${FLEET_CHANGE[$t]}
   IFS=: read -r cols vals <<<"${FLEET_REQUIRED[$t]}"
   a_vals=${vals//@VEH/$A_VEH}; a_vals=${a_vals//@MEMBER/${ROW[team_members:A]}}
   b_vals=${vals//@VEH/$B_VEH}; b_vals=${b_vals//@MEMBER/${ROW[team_members:B]}}
-  value="'changed'"; [ "$t" = companion_presence ] && value=1
+  value="'changed'"; [ "$t" = companion_presence ] || [ "$t" = companion_time_entries ] && value=1
   CHANGE[$t]="$c = $value"
   MOVE_TO_B[$t]="company_id = '$B_CO'"
   INSERT_FOR_B[$t]="insert into public.$t (company_id, $cols) values ('$B_CO', $b_vals)"
@@ -268,7 +272,7 @@ done
 declare -A OWN_ROWS=([vehicles]=2)
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
          companion_notifications job_cards team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
-         fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
+         fleet_fuel_logs fleet_inspections fleet_incidents companion_presence companion_time_entries; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
   run_cases "$t" authenticated "$A" \
@@ -427,16 +431,23 @@ run_cases fleet authenticated "$A" \
   "a vehicle with history cannot be deleted|ERR:23503:*|delete from public.vehicles where id = '$A_VEH'" \
   "a vehicle's maintenance goes with it|0|delete from public.vehicles where id = '${ROW[vehicles:A]}';
      select count(*) from public.fleet_maintenance where id = '${ROW[fleet_maintenance:A]}'" \
+  "a time entry may not name another company's member|ERR:42501:*row-level security*|update public.companion_time_entries set member_id = '$B_MEMBER_F' where id = '${ROW[companion_time_entries:A]}'" \
+  "a time entry may not end before it starts|ERR:23514:*|update public.companion_time_entries set ended_at = started_at - interval '1 second' where id = '${ROW[companion_time_entries:A]}'" \
+  "a negative duration is refused|ERR:23514:*|update public.companion_time_entries set duration_seconds = -1 where id = '${ROW[companion_time_entries:A]}'" \
+  "an entry ending when it starts is kept|1|$(touched "update public.companion_time_entries set ended_at = started_at, duration_seconds = 0 where id = '${ROW[companion_time_entries:A]}'")" \
+  "a removed member's time entries stay, without their member|t|delete from public.team_members where id = '$A_MEMBER_F';
+     select member_id is null from public.companion_time_entries where id = '${ROW[companion_time_entries:A]}'" \
   "a removed member leaves the history and its presence|t t 0|delete from public.team_members where id = '$A_MEMBER_F';
      select concat_ws(' ', (select driver_id is null from public.fleet_trips where id = '${ROW[fleet_trips:A]}'),
                            (select assigned_driver_id is null from public.vehicles where id = '${ROW[vehicles:A]}'),
                            (select count(*) from public.companion_presence where id = '${ROW[companion_presence:A]}'))" \
   "the database sets a vehicle's updated_at|t|update public.vehicles set updated_at = '2000-01-01' where id = '$A_VEH';
      select updated_at > now() - interval '1 minute' from public.vehicles where id = '$A_VEH'"
-check "fleet: deleting a company removes its fleet" "0 0" \
+check "fleet: deleting a company removes its fleet and time entries" "0 0 0" \
   "$(as service_role "" "delete from public.companies where id = '$A_CO';
      select concat_ws(' ', (select count(*) from public.vehicles where company_id = '$A_CO'),
-                           (select count(*) from public.fleet_trips where company_id = '$A_CO'))")"
+                           (select count(*) from public.fleet_trips where company_id = '$A_CO'),
+                           (select count(*) from public.companion_time_entries where company_id = '$A_CO'))")"
 
 # --- storage: the compliance-docs bucket, one folder per company ------------------------------------
 
