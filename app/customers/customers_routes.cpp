@@ -3,6 +3,8 @@
 #include "app/customers/clients/add_client_screen.h"
 #include "app/customers/clients/client_detail_screen.h"
 #include "app/customers/clients/clients_screen.h"
+#include "app/customers/work/add_project_screen.h"
+#include "app/customers/work/projects_screen.h"
 
 namespace kestrel {
 
@@ -23,6 +25,20 @@ std::vector<Route> customersRoutes()
                         Route::path(QStringLiteral(":clientId/edit"),
                                     [](const RouteState &state) {
                                         return new AddClientScreen(state.pathParameter(QStringLiteral("clientId")));
+                                    }),
+                    }),
+        Route::path(QStringLiteral("/projects"), [](const RouteState &) { return new ProjectsScreen; },
+                    {
+                        Route::path(QStringLiteral("add"),
+                                    [](const RouteState &state) {
+                                        return new AddProjectScreen(
+                                            {.clientId = state.queryParameter(QStringLiteral("clientId")),
+                                             .clientName = state.queryParameter(QStringLiteral("clientName"))});
+                                    }),
+                        Route::path(QStringLiteral(":projectId/edit"),
+                                    [](const RouteState &state) {
+                                        return new AddProjectScreen(
+                                            {.projectId = state.pathParameter(QStringLiteral("projectId"))});
                                     }),
                     }),
     };
