@@ -185,6 +185,7 @@ TEST_F(ProjectScreensTest, EditKeepsBudgetDecimalsClearsEmptiedFieldsAndRefusesA
     EXPECT_EQ(static_cast<QComboBox *>(form->field(QStringLiteral("status")))->currentData().toString(), "active");
     form->save();
     EXPECT_TRUE(waitForMessage(QStringLiteral("Project updated")));
+    EXPECT_TRUE(waitForLocation(QStringLiteral("/projects")));
     EXPECT_EQ(runTask(ProjectsService::getById(project.id))->budget, 1234.56);
 
     appRouter->go(QStringLiteral("/projects/") + project.id + QStringLiteral("/edit"));
@@ -195,7 +196,7 @@ TEST_F(ProjectScreensTest, EditKeepsBudgetDecimalsClearsEmptiedFieldsAndRefusesA
     static_cast<QPlainTextEdit *>(form->field(QStringLiteral("description")))->setPlainText(QStringLiteral("  "));
     static_cast<QLineEdit *>(form->field(QStringLiteral("client")))->clear();
     form->save();
-    EXPECT_TRUE(waitForMessage(QStringLiteral("Project updated")));
+    EXPECT_TRUE(waitForLocation(QStringLiteral("/projects")));
     const Project cleared = *runTask(ProjectsService::getById(project.id));
     EXPECT_EQ(cleared.budget, std::nullopt);
     EXPECT_EQ(cleared.description, std::nullopt);
