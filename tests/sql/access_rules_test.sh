@@ -137,6 +137,8 @@ for owner in A B; do
     "insert into public.tasks (project_id, title) values ('${ROW[projects:$owner]}', '$owner task') returning id" commit)
   ROW[companion_notifications:$owner]=$(as authenticated "$uid" \
     "insert into public.companion_notifications (company_id, title) values ('$co', '$owner notice') returning id" commit)
+  ROW[job_cards:$owner]=$(as authenticated "$uid" \
+    "insert into public.job_cards (company_id, project_id, work_description, job_date, start_time, end_time) values ('$co', '${ROW[projects:$owner]}', '$owner work', '2025-03-05', '08:00', '17:00') returning id" commit)
   # Fleet: a bare vehicle (with maintenance) and one that has history of every kind.
   member=${ROW[team_members:$owner]}
   ROW[vehicles:$owner]=$(as authenticated "$uid" \
@@ -232,6 +234,14 @@ for t in client_interactions tasks; do
   UPSERT_OVER_B[$t]="insert into public.$t (id, $key, $c) values ('${ROW[$t:B]}', '${ROW[$parent:A]}', 'x') on conflict (id) do update set $c = excluded.$c"
 done
 
+# Job cards carry their company and may name a project of it.
+t=job_cards
+CHANGE[$t]="work_description = 'changed'"
+MOVE_TO_B[$t]="company_id = '$B_CO', project_id = null"
+INSERT_FOR_B[$t]="insert into public.$t (company_id, work_description, job_date, start_time, end_time) values ('$B_CO', 'x', '2025-03-05', '08:00', '09:00')"
+UPSERT_OWN[$t]="insert into public.$t (id, company_id, work_description, job_date, start_time, end_time) values ('${ROW[$t:A]}', '$A_CO', 'x', '2025-03-05', '08:00', '09:00') on conflict (id) do update set work_description = excluded.work_description"
+UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, work_description, job_date, start_time, end_time) values ('${ROW[$t:B]}', '$A_CO', 'x', '2025-03-05', '08:00', '09:00') on conflict (id) do update set work_description = excluded.work_description"
+
 # Fleet tables carry their company; history rows also need their vehicle and moment.
 A_VEH=${ROW[fleet_vehicle:A]}
 B_VEH=${ROW[fleet_vehicle:B]}
@@ -257,7 +267,7 @@ done
 # Owner rows per table where there are more than one.
 declare -A OWN_ROWS=([vehicles]=2)
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
-         companion_notifications team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
+         companion_notifications job_cards team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
          fleet_fuel_logs fleet_inspections fleet_incidents companion_presence; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
@@ -323,6 +333,13 @@ run_cases projects authenticated "$A" \
      delete from public.clients where id = '${ROW[clients:A]}';
      select concat_ws(' ', (select count(*) from public.projects where id = '${ROW[projects:A]}' and client_id is null),
                            (select count(*) from public.client_interactions where id = '${ROW[client_interactions:A]}'))"
+
+run_cases job_cards authenticated "$A" \
+  "a card may not be filed under another company's project|ERR:42501:*row-level security*|update public.job_cards set project_id = '${ROW[projects:B]}' where id = '${ROW[job_cards:A]}'" \
+  "a new card may not name another company's project|ERR:42501:*row-level security*|insert into public.job_cards (company_id, project_id, work_description, job_date, start_time, end_time) values ('$A_CO', '${ROW[projects:B]}', 'x', '2025-03-05', '08:00', '09:00')" \
+  "one automatic project per company and day|ERR:23505:*projects_job_card_day_idx*|insert into public.projects (company_id, name, start_date) values ('$A_CO', 'Job Cards - 2025-03-05', '2025-03-05'), ('$A_CO', 'Job Cards - 2025-03-05', '2025-03-05')" \
+  "deleting a project keeps its cards, unfiled|1|delete from public.projects where id = '${ROW[projects:A]}';
+     select count(*) from public.job_cards where id = '${ROW[job_cards:A]}' and project_id is null"
 
 run_cases companies authenticated "$A" \
   "an owner has one company only|ERR:23505:*companies_user_id_key*|insert into public.companies (user_id, name) values ('$A', 'Second')" \
