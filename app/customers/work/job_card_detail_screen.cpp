@@ -66,8 +66,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient = AppColors::heroGradient();
-        gradient.setStart(rect().topLeft());
-        gradient.setFinalStop(rect().bottomRight());
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setStart(0, 0);
+        gradient.setFinalStop(1, 1);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 16, 16);
         painter.fillPath(path, gradient);
@@ -167,11 +168,7 @@ QCoro::Task<> JobCardDetailScreen::load()
 
 void JobCardDetailScreen::rebuild()
 {
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    WorkParts::clearLayout(m_content);
     m_download = nullptr;
     m_send = nullptr;
     const bool shown = m_error.isEmpty() && m_card;
@@ -237,6 +234,8 @@ void JobCardDetailScreen::rebuild()
     m_send->setObjectName(QStringLiteral("sendPdf"));
     m_download->setEnabled(!m_exporting);
     m_send->setEnabled(!m_exporting);
+    for (KTButton *button : {m_download, m_send})
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(m_download, 1);
     buttons->addWidget(m_send, 1);
     m_content->addSpacing(6);

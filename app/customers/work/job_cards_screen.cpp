@@ -213,11 +213,7 @@ void JobCardsScreen::rebuild()
     m_calendar->setState(m_month, dotDays(), m_day);
     m_calendarPanel->setVisible(m_calendarShown);
     m_keys->clear();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    WorkParts::clearLayout(m_rows);
     const QList<JobCard> shown = filtered();
     for (const JobCard &card : shown)
         m_rows->addWidget(rowFor(card));

@@ -170,11 +170,7 @@ QCoro::Task<> ProjectDetailScreen::load()
 void ProjectDetailScreen::clearContent()
 {
     m_keys->clear();
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    WorkParts::clearLayout(m_content);
 }
 
 void ProjectDetailScreen::rebuild()

@@ -250,11 +250,7 @@ void ProjectsScreen::rebuild()
         chip->setChecked(chip->objectName() == QStringLiteral("chip_") + m_filter);
 
     m_keys->clear();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    WorkParts::clearLayout(m_rows);
     const QList<Project> shown = filtered();
     for (const Project &project : shown)
         m_rows->addWidget(rowFor(project));

@@ -192,6 +192,20 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QString title, QDate
     co_return *chosen;
 }
 
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QString title, QTime initial)
 {
     auto *dialog = new FormDialog(title, parent);

@@ -12,6 +12,7 @@
 #include <utility>
 
 class QButtonGroup;
+class QLayout;
 class QLocale;
 class QWidget;
 
@@ -47,6 +48,10 @@ QWidget *chipRow(const QStringList &keys, const std::function<QString(const QStr
 
 // A modal calendar: Enter takes the highlighted day, Esc cancels.
 QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QString title, QDate initial, QDate first, QDate last);
+
+// Empties a layout the screen rebuilds; the old widgets leave the screen at once and are deleted
+// once the event loop is back.
+void clearLayout(QLayout *layout);
 
 // A modal 24-hour time field: Enter takes it, Esc cancels.
 QCoro::Task<std::optional<QTime>> pickTime(QWidget *parent, QString title, QTime initial);

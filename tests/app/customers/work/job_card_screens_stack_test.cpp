@@ -174,12 +174,22 @@ TEST_F(JobCardScreensTest, DetailShowsTheCardExportsAndDeletes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty() && !page->isExporting(); }));
     EXPECT_EQ(offered, QStringList({QStringLiteral("Job_Card_") + card.id + QStringLiteral(".pdf")}));
 
-    FileShareService::setShareSheet([](ShareRequest) -> QCoro::Task<> {
+    // The next sheet waits for the test, then fails.
+    DialogAnswer gate;
+    int asked = 0;
+    FileShareService::setShareSheet([&gate, &asked](ShareRequest) -> QCoro::Task<> {
+        ++asked;
+        co_await gate.wait();
         throw AppException(QStringLiteral("No share target"));
-        co_return;
     });
     page->exportPdf(JobCardDetailScreen::Export::Share);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }));
     EXPECT_FALSE(page->sendButton()->isEnabled());
+    EXPECT_FALSE(page->downloadButton()->isEnabled());
+    page->exportPdf(JobCardDetailScreen::Export::Share); // a second press while one runs does nothing
+    QTest::qWait(20);
+    EXPECT_EQ(asked, 1);
+    gate.give(QVariant());
     EXPECT_TRUE(waitForMessage(QStringLiteral("Error: Exception: No share target")));
     EXPECT_TRUE(page->sendButton()->isEnabled());
 
@@ -207,7 +217,7 @@ TEST_F(JobCardScreensTest, ListShowsTheMonthAndDeletesFromMenuAndKeyboard)
     open(QStringLiteral("/jobcards"));
     auto *screen = shown<JobCardsScreen>();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->shownWorkers().size(), 3);
+    ASSERT_EQ(screen->shownWorkers().size(), 3);
     EXPECT_EQ(screen->shownWorkers().last(), "Anele");
     EXPECT_EQ(screen->dotDays().value(12).size(), 2);
     screen->toggleCalendar();
@@ -221,12 +231,14 @@ TEST_F(JobCardScreensTest, ListShowsTheMonthAndDeletesFromMenuAndKeyboard)
     screen->setMonth(QDate(2025, 3, 1));
 
     auto rows = [&] {
+        QCoreApplication::processEvents(); // rows added to a shown list appear once the loop runs
         QList<QWidget *> found;
         for (KtListCard *row : screen->findChildren<KtListCard *>(QStringLiteral("jobCardRow")))
             if (row->isVisible())
                 found.append(row);
         return found;
     };
+    ASSERT_EQ(rows().size(), 3);
     QWidget *first = rows().front();
     first->setFocus();
     DialogAnswer::setNextAnswer(false);

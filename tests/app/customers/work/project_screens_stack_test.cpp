@@ -39,6 +39,7 @@ protected:
     }
     QList<QWidget *> rows(ProjectsScreen *screen)
     {
+        QCoreApplication::processEvents(); // rows added to a shown list appear once the loop runs
         QList<QWidget *> found;
         for (KtListCard *card : screen->findChildren<KtListCard *>(QStringLiteral("projectRow"))) {
             if (card->isVisible())
