@@ -35,6 +35,8 @@ enum Page { ContentPage, MessagePage };
 
 constexpr int kBodyMaxWidth = 880;
 constexpr int kSignatureHeight = 120;
+// The cards below keep this much room at their sides for their shadow; the header lines up with them.
+constexpr int kCardRoom = 6;
 
 // The card's heading on the app's hero gradient.
 class HeroHeader : public QWidget {
@@ -43,7 +45,7 @@ public:
     {
         setObjectName(QStringLiteral("jobCardHeader"));
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(22, 20, 22, 20);
+        layout->setContentsMargins(22 + kCardRoom, 20, 22 + kCardRoom, 20);
         layout->setSpacing(6);
         auto *big = new QLabel(title, this);
         big->setObjectName(QStringLiteral("headerTitle"));
@@ -70,7 +72,7 @@ protected:
         gradient.setStart(0, 0);
         gradient.setFinalStop(1, 1);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
+        path.addRoundedRect(QRectF(rect().adjusted(kCardRoom, 0, -kCardRoom, 0)), 16, 16);
         painter.fillPath(path, gradient);
     }
 };
@@ -224,6 +226,7 @@ void JobCardDetailScreen::rebuild()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
+    buttons->setContentsMargins(kCardRoom, 0, kCardRoom, 0);
     m_download = new KTButton(QStringLiteral("Download / Print"),
                               {.action = [this] { exportPdf(Export::PrintOrDownload); },
                                .icon = QStringLiteral("picture_as_pdf")});

@@ -189,6 +189,7 @@ void ProjectDetailScreen::rebuild()
     m_pages->setCurrentIndex(ContentPage);
 
     auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(6, 0, 6, 0);
     statusRow->addWidget(KtStatusBadge::fromStatus(project.status));
     statusRow->addStretch();
     QLabel *percent = styled(QString::number(project.progressPercent()) + QStringLiteral("% complete"), TextRole::Caption);
@@ -205,7 +206,11 @@ void ProjectDetailScreen::rebuild()
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                            .arg(AppColors::borderSubtle().name(), AppColors::primary().name()));
-    m_content->addWidget(bar);
+    // Lined up with the cards below, which keep room at their sides for their shadow.
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(6, 0, 6, 0);
+    barRow->addWidget(bar);
+    m_content->addLayout(barRow);
     m_content->addWidget(detailsCard(project));
 
     m_content->addWidget(new KtSectionHeader(

@@ -45,14 +45,17 @@ protected:
             QTimer::singleShot(0, dialog, [dialog, box] {
                 *box = dialog->canvas()->canvasSize();
                 SignatureCanvas *canvas = dialog->canvas();
-                QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
-                for (int step = 1; step <= 8; ++step)
-                    QTest::mouseMove(canvas, QPoint(40 + step * 15, 40 + (step % 2) * 20));
-                QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(160, 40));
-                QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(60, 90));
-                QTest::mouseMove(canvas, QPoint(90, 95));
-                QTest::mouseMove(canvas, QPoint(140, 100));
-                QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(140, 100));
+                const int w = canvas->width();
+                const int h = canvas->height();
+                auto at = [w, h](double x, double y) { return QPoint(int(w * x), int(h * y)); };
+                QTest::mousePress(canvas, Qt::LeftButton, {}, at(0.15, 0.5));
+                for (int step = 1; step <= 12; ++step)
+                    QTest::mouseMove(canvas, at(0.15 + step * 0.05, 0.5 + ((step % 2) ? -0.2 : 0.15)));
+                QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(0.75, 0.5));
+                QTest::mousePress(canvas, Qt::LeftButton, {}, at(0.2, 0.8));
+                QTest::mouseMove(canvas, at(0.5, 0.82));
+                QTest::mouseMove(canvas, at(0.8, 0.78));
+                QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(0.8, 0.78));
                 dialog->save();
             });
         });
@@ -134,6 +137,16 @@ TEST_F(JobCardScreensTest, FormChecksInOrderThenStoresTrimmedSignedCard)
         QByteArray::fromBase64(query("select signature_base64 from job_cards where id = $1", {id.toUtf8()})), "PNG");
     ASSERT_FALSE(signature.isNull());
     EXPECT_EQ(signature.size(), QSize(int(std::ceil(box.width())), int(std::ceil(box.height()))));
+
+    // The page it opens shows the signature, fitted into its box.
+    auto *page = shown<JobCardDetailScreen>();
+    ASSERT_NE(page, nullptr);
+    auto *picture = page->findChild<QLabel *>(QStringLiteral("signatureImage"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LE(picture->pixmap().height(), 120);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("info_Project"))->text(), "Geyser Work");
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("notes")), nullptr); // blanks only: no notes section
+    pictures(QStringLiteral("job_card_signed"));
     EXPECT_EQ(signature.pixelColor(0, 0), QColor(Qt::white));
 }
 
@@ -312,6 +325,21 @@ TEST_F(JobCardScreensTest, ProjectPageCyclesTasksListsCardsAndConverts)
     ASSERT_TRUE(QTest::qWaitFor([&] { return appRouter->location().startsWith(QLatin1String("/quotes/")); }));
     EXPECT_TRUE(appRouter->location().endsWith(QLatin1String("/edit")));
     EXPECT_EQ(query("select count(*) from quotes where source_project_id = $1", {project.id.toUtf8()}), "1");
+
+    // A project gone meanwhile: the conversion says why and the menu works again.
+    Project gone;
+    gone.name = QStringLiteral("Short-lived");
+    gone.createdAt = Clock::now();
+    gone = runTask(ProjectsService::add(gone));
+    appRouter->go(QStringLiteral("/projects/") + gone.id);
+    page = shown<ProjectDetailScreen>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->project().has_value(); }));
+    runTask(ProjectsService::delete_(gone.id));
+    page->convert(QStringLiteral("invoice"));
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Error: Exception: Project not found")));
+    EXPECT_TRUE(page->convertButton()->isEnabled());
+    EXPECT_EQ(query("select count(*) from invoices where source_project_id = $1", {gone.id.toUtf8()}), "0");
 
     // Deleting the project keeps its signed cards.
     runTask(ProjectsService::delete_(project.id));
