@@ -240,8 +240,12 @@ void ProjectDetailScreen::rebuild()
         {.actionLabel = QStringLiteral("Add"), .action = [this] { addTask(); }}));
     if (project.tasks.isEmpty())
         m_content->addWidget(centredGrey(QStringLiteral("No tasks yet"), QStringLiteral("noTasks")));
-    for (const ProjectTask &task : project.tasks)
-        m_content->addWidget(taskRow(task));
+    for (const ProjectTask &task : project.tasks) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(6, 0, 6, 0);
+        line->addWidget(taskRow(task));
+        m_content->addLayout(line);
+    }
     m_content->addStretch(1);
 }
 
