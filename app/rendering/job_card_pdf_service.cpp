@@ -49,22 +49,28 @@ QString day(const QDateTime &moment)
     return formatted(moment, QStringLiteral("dd MMM yyyy"));
 }
 
-// Signatures are line art: Qt would otherwise pick JPEG when it is smaller.
-class LosslessImage : public Node {
+// The signature at its own pixels, scaled to fit and centred: line art, so neither resampled nor
+// left to Qt's choice of JPEG when that comes out smaller.
+class SignatureImage : public Node {
 public:
-    explicit LosslessImage(NodePtr inner) : m_inner(std::move(inner)) {}
-    double naturalWidth() const override { return m_inner->naturalWidth(); }
-    double heightFor(double width) const override { return m_inner->heightFor(width); }
+    SignatureImage(QImage picture, QSizeF size) : m_picture(std::move(picture)), m_size(size) {}
+    double naturalWidth() const override { return m_size.width(); }
+    double heightFor(double) const override { return m_size.height(); }
     void paint(QPainter &painter, const QRectF &rect) const override
     {
+        const QSizeF fitted = QSizeF(m_picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
+                            rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         painter.save();
         painter.setRenderHint(QPainter::LosslessImageRendering, true);
-        m_inner->paint(painter, rect);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, m_picture);
         painter.restore();
     }
 
 private:
-    NodePtr m_inner;
+    QImage m_picture;
+    QSizeF m_size;
 };
 
 NodePtr metaLine(const QString &label, const QString &value)
@@ -208,7 +214,7 @@ NodePtr signatureCard(const JobCard &card, double cardWidth)
     }
     NodePtr inside;
     if (!picture.isNull()) {
-        inside = std::make_shared<LosslessImage>(image(picture, QSizeF(innerWidth, innerHeight), ImageFit::Contain));
+        inside = std::make_shared<SignatureImage>(picture, QSizeF(innerWidth, innerHeight));
     } else {
         const NodePtr hint = text(QStringLiteral("No digital signature captured"),
                                   style(8, false, kGrey, 0, Qt::AlignHCenter));
@@ -312,9 +318,9 @@ NodePtr summaryCards(const JobCard &card)
                 flexItem(sectionCard(column(summary), QStringLiteral("Job Summary")))});
 }
 
-NodePtr notesBlock(const JobCard &card)
+NodePtr notesBlock(const JobCard &card, double above)
 {
-    return column({vspace(8), text(QStringLiteral("Additional Notes"), style(9, true, kNavy)), vspace(4),
+    return column({vspace(above), text(QStringLiteral("Additional Notes"), style(9, true, kNavy)), vspace(4),
                    text(card.notes, style(8.4, false, Qt::black, 2))});
 }
 
@@ -345,7 +351,7 @@ QCoro::Task<QByteArray> JobCardPdfService::buildBytes(CompanySettings settings, 
     const double used = top->heightFor(width) + cards->heightFor(width) + tiles->heightFor(width) + 3 * kGap;
     QList<NodePtr> description{descriptionText(card.workDescription)};
     if (withNotes)
-        description << notesBlock(card);
+        description << notesBlock(card, 8);
     const NodePtr whole = sectionCard(column(description), QStringLiteral("Work Description"));
     if (whole->heightFor(width) <= pageRoom - used) {
         document.addBlock(whole, next);
@@ -360,7 +366,7 @@ QCoro::Task<QByteArray> JobCardPdfService::buildBytes(CompanySettings settings, 
                               next);
         }
         if (withNotes)
-            document.addBlock(sectionCard(notesBlock(card), QString()), next);
+            document.addBlock(sectionCard(notesBlock(card, 0), QString()), next);
     }
 
     document.addBlock(signatureCard(card, width), next);

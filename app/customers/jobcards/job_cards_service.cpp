@@ -123,7 +123,7 @@ QCoro::Task<JobCard> JobCardsService::add(QString workerName, QString workDescri
 {
     const QString companyId = co_await requireCompany();
     QString project;
-    if (projectId)
+    if (projectId && !projectId->isEmpty())
         project = *projectId;
     else
         project = co_await ensureProjectForJobDate(companyId, jobDate);

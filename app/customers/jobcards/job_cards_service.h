@@ -21,8 +21,9 @@ public:
     static QCoro::Task<QList<JobCard>> getAll();
     static QCoro::Task<QList<JobCard>> getByProject(QString projectId);
     static QCoro::Task<std::optional<JobCard>> getById(QString id);
-    // Stores the texts as given (nothing trimmed). Without a project id the card goes into the
-    // day's automatic project, made on first use. Throws "Not signed in" without an owner.
+    // Stores the texts as given (nothing trimmed). Without a project id (or with an empty one) the
+    // card goes into the day's automatic project, made on first use. Throws "Not signed in"
+    // without an owner.
     static QCoro::Task<JobCard> add(QString workerName, QString workDescription, QDateTime jobDate,
                                     QString startTime, QString endTime, QString notes, QString signatureBase64,
                                     std::optional<QString> projectId = {});

@@ -154,6 +154,9 @@ TEST_F(JobCardPdfTest, SignatureIsEmbeddedLosslesslyAndABrokenOneFails)
     const QByteArray pdf = test::runTask(JobCardPdfService::buildBytes(fullCompany(), fullCard()));
     EXPECT_FALSE(pdf.contains("/DCTDecode"));
     EXPECT_TRUE(pdf.contains("/Image"));
+    // At its own pixels, not resampled to the box.
+    EXPECT_TRUE(pdf.contains("/Width 1001")) << "signature resampled";
+    EXPECT_TRUE(pdf.contains("/Height 600"));
 
     JobCard broken = fullCard();
     broken.signatureBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64());

@@ -1,6 +1,7 @@
 // The signature pad: strokes from mouse drags and a pen at their sub-pixel positions, the saved
 // picture (size, white ground, black ink, a one-point dot), when the page may save, and what the
 // pad's owner hears after a save, a close and Start Over.
+#include "app/ui/app_theme.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/signature_pad.h"
 
@@ -92,6 +93,7 @@ TEST(SignaturePad, PictureIsTheBoxRoundedUpOnWhiteWithBlackInk)
 
 TEST(SignaturePad, PageSavesOnlyADrawingAndWorksOnACopy)
 {
+    AppTheme::apply(ThemePreset::all().first());
     const SignatureStrokes initial{{{10, 10}, {40, 40}}};
     SignatureCaptureDialog page(initial);
     page.show();
@@ -116,6 +118,7 @@ TEST(SignaturePad, PageSavesOnlyADrawingAndWorksOnACopy)
 
 TEST(SignaturePad, OwnerHearsSavesAndStartOverButNotAClosedPage)
 {
+    AppTheme::apply(ThemePreset::all().first());
     SignaturePad pad(180);
     pad.resize(640, 260);
     pad.show();

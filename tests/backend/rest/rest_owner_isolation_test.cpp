@@ -117,6 +117,8 @@ QJsonValue sampleValue(const Column &column)
         return 1;
     if (column.category == QLatin1String("B"))
         return false;
+    if (column.type.startsWith(QLatin1String("time with")))
+        return QStringLiteral("08:00");
     if (column.category == QLatin1String("D"))
         return QStringLiteral("2027-01-01");
     if (column.category == QLatin1String("A"))
