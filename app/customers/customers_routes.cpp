@@ -3,6 +3,12 @@
 #include "app/customers/clients/add_client_screen.h"
 #include "app/customers/clients/client_detail_screen.h"
 #include "app/customers/clients/clients_screen.h"
+#include "app/customers/work/add_job_card_screen.h"
+#include "app/customers/work/add_project_screen.h"
+#include "app/customers/work/job_card_detail_screen.h"
+#include "app/customers/work/job_cards_screen.h"
+#include "app/customers/work/project_detail_screen.h"
+#include "app/customers/work/projects_screen.h"
 
 namespace kestrel {
 
@@ -11,7 +17,7 @@ using router::RouteState;
 
 std::vector<Route> customersRoutes()
 {
-    // "add" comes before ":clientId", so /clients/add never opens a client page.
+    // "add" comes before the id routes, so /clients/add never opens a client page.
     return {
         Route::path(QStringLiteral("/clients"), [](const RouteState &) { return new ClientsScreen; },
                     {
@@ -23,6 +29,35 @@ std::vector<Route> customersRoutes()
                         Route::path(QStringLiteral(":clientId/edit"),
                                     [](const RouteState &state) {
                                         return new AddClientScreen(state.pathParameter(QStringLiteral("clientId")));
+                                    }),
+                    }),
+        Route::path(QStringLiteral("/projects"), [](const RouteState &) { return new ProjectsScreen; },
+                    {
+                        Route::path(QStringLiteral("add"),
+                                    [](const RouteState &state) {
+                                        return new AddProjectScreen(
+                                            {.clientId = state.queryParameter(QStringLiteral("clientId")),
+                                             .clientName = state.queryParameter(QStringLiteral("clientName"))});
+                                    }),
+                        Route::path(QStringLiteral(":projectId"),
+                                    [](const RouteState &state) {
+                                        return new ProjectDetailScreen(state.pathParameter(QStringLiteral("projectId")));
+                                    }),
+                        Route::path(QStringLiteral(":projectId/edit"),
+                                    [](const RouteState &state) {
+                                        return new AddProjectScreen(
+                                            {.projectId = state.pathParameter(QStringLiteral("projectId"))});
+                                    }),
+                    }),
+        Route::path(QStringLiteral("/jobcards"), [](const RouteState &) { return new JobCardsScreen; },
+                    {
+                        Route::path(QStringLiteral("add"),
+                                    [](const RouteState &state) {
+                                        return new AddJobCardScreen(state.queryParameter(QStringLiteral("projectId")));
+                                    }),
+                        Route::path(QStringLiteral(":jobCardId"),
+                                    [](const RouteState &state) {
+                                        return new JobCardDetailScreen(state.pathParameter(QStringLiteral("jobCardId")));
                                     }),
                     }),
     };
