@@ -6,6 +6,7 @@
 #include "app/rendering/document_pdf.h"
 #include "app/rendering/pdf_print.h"
 #include "app/settings/settings_provider.h"
+#include "app/ui/dialog_answer.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
@@ -638,10 +639,23 @@ QCoro::Task<> DocumentPreviewDialog::exportPdf()
     }
 }
 
+namespace {
+
+// The waiter owns the answer, so a dialog deleted together with its window still lets the caller go
+// on (a queued signal from a deleted dialog would never arrive).
+QCoro::Task<> untilClosed(DocumentPreviewDialog *dialog)
+{
+    DialogAnswer answer;
+    QObject::connect(dialog, &DocumentPreviewDialog::closed, &answer, [&answer] { answer.give(true); });
+    QObject::connect(dialog, &QObject::destroyed, &answer, [&answer] { answer.give(false); });
+    co_await answer.wait();
+}
+
+} // namespace
+
 QCoro::Task<> showDocumentPreview(QWidget *context, DocumentPreviewSetup setup)
 {
-    QPointer<DocumentPreviewDialog> dialog = new DocumentPreviewDialog(std::move(setup), context);
-    co_await qCoro(dialog.data(), &DocumentPreviewDialog::closed);
+    co_await untilClosed(new DocumentPreviewDialog(std::move(setup), context));
 }
 
 QCoro::Task<QByteArray> buildPreviewPdf(DocumentInputs inputs, DocTemplate docTemplate, bool showAcceptance)
@@ -684,9 +698,9 @@ QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QStri
     setup.build = [inputs](DocTemplate docTemplate, bool showAcceptance) {
         return buildPreviewPdf(inputs, docTemplate, showAcceptance);
     };
-    QPointer<DocumentPreviewDialog> dialog = new DocumentPreviewDialog(std::move(setup), context);
+    auto *dialog = new DocumentPreviewDialog(std::move(setup), context);
     QObject::connect(&settingsProvider(), &SettingsNotifier::changed, dialog, &DocumentPreviewDialog::refresh);
-    co_await qCoro(dialog.data(), &DocumentPreviewDialog::closed);
+    co_await untilClosed(dialog);
 }
 
 QCoro::Task<> showDocumentPreview(QWidget *context, QString clientAddress, QString clientEmail, QString clientName,

@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,6 @@ protected:
             printJobs.append(jobName);
             co_return;
         });
-        gate.setSingleShot(true);
     }
     void TearDown() override
     {
@@ -101,8 +101,9 @@ protected:
         result.companyTemplate = DocTemplate::EmeraldBrief;
         result.build = [this](DocTemplate docTemplate, bool acceptance) -> QCoro::Task<QByteArray> {
             builds.append({docTemplate, acceptance});
-            if (holdBuilds)
-                co_await qCoro(&gate, &QTimer::timeout);
+            // Held until the test lets go (a timer's own signal cannot be awaited cleanly).
+            while (holdBuilds)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             if (failBuilds)
                 throw std::runtime_error("Logo server unreachable");
             co_return pdfSaying(templateName(docTemplate) + (acceptance ? " with acceptance" : " without acceptance"),
@@ -151,7 +152,6 @@ protected:
     bool shareFails = false;
     bool failBuilds = false;
     bool holdBuilds = false;
-    QTimer gate;
 };
 
 TEST_F(DocumentPreviewDialogTest, OpensOnTheCompanyTemplateOverADimmedWindow)
@@ -271,7 +271,7 @@ TEST_F(DocumentPreviewDialogTest, ClosingWhileAShareBuildsSharesAndPrintsNothing
     child<QPushButton>("documentPreviewShare")->click();
     QTest::keyClick(dialog->panel(), Qt::Key_Escape);
     EXPECT_TRUE(watched->isClosed());
-    gate.start(0);
+    holdBuilds = false;
     QTest::qWait(100);
     EXPECT_TRUE(shared.isEmpty());
     EXPECT_TRUE(printJobs.isEmpty());
@@ -283,7 +283,7 @@ TEST_F(DocumentPreviewDialogTest, ClosingWhileAShareBuildsSharesAndPrintsNothing
     holdBuilds = true;
     child<QPushButton>("documentPreviewShare")->click();
     child<QPushButton>("documentPreviewClose")->click();
-    gate.start(0);
+    holdBuilds = false;
     QTest::qWait(100);
     EXPECT_TRUE(printJobs.isEmpty());
 }
