@@ -92,9 +92,15 @@ TableStyle tableStyle()
     result.borderWidth = 1;
     result.dividerColor = Qt::black;
     result.dividerWidth = 1;
+    result.headerRuleColor = Qt::black;
+    result.headerRuleWidth = 1;
     result.columnDividerColor = Qt::black;
     result.columnDividerWidth = 1;
     result.repeatHeader = true;
+    // Every table stands in a light frame 8 points out, on each page it runs onto.
+    result.outerFrameColor = QColor(0xE0, 0xE0, 0xE0);
+    result.outerFrameWidth = 1;
+    result.outerFrameMargin = 8;
     return result;
 }
 
@@ -185,16 +191,6 @@ FlowDocument plainDocument()
     document.setHeader([](const PageContext &) { return vspace(kMargin); });
     document.setFooter([](const PageContext &) { return vspace(kMargin); });
     return document;
-}
-
-// A table set in by the 8 points its surround leaves on every side.
-void addFramedTable(FlowDocument &document, std::shared_ptr<const Table> table, Insets margin)
-{
-    margin.left += 8;
-    margin.right += 8;
-    margin.top += 8;
-    margin.bottom += 8;
-    document.addTable(std::move(table), margin);
 }
 
 NodePtr totalLine(qint64 seconds)
@@ -294,7 +290,7 @@ QByteArray TimesheetPdfService::workerPdf(const CompanySettings &settings, const
          text(QStringLiteral("Worker: ") + displayName, style(9))},
         generated);
     document.addBlock(header, sides());
-    addFramedTable(document, entryTable(entries), sides(12));
+    document.addTable(entryTable(entries), sides(12));
     document.addBlock(totalLine(totalSeconds(entries)), sides(8));
     return document.toPdf({QStringLiteral("Timesheet"), settings.companyName});
 }
@@ -325,14 +321,14 @@ QByteArray TimesheetPdfService::companyPdf(const CompanySettings &settings, cons
                                            style(10))},
                                      generated);
     document.addBlock(header, sides());
-    addFramedTable(document, summaryTable(totals), sides(12, 12));
+    document.addTable(summaryTable(totals), sides(12, 12));
 
     QList<QString> sorted = names;
     std::sort(sorted.begin(), sorted.end()); // by character code: upper case before lower case
     for (const QString &name : sorted) {
         const QList<QJsonObject> rows = groups.value(name);
         document.addBlock(text(name, style(12, true)), sides(8, 6), true);
-        addFramedTable(document, entryTable(rows), sides());
+        document.addTable(entryTable(rows), sides());
         document.addBlock(totalLine(totalSeconds(rows)), sides(6, 12));
     }
     return document.toPdf({QStringLiteral("Company Timesheet"), settings.companyName});

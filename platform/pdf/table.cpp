@@ -117,9 +117,17 @@ double Table::rowHeight(int index, double width) const
     return m_rowHeights[index];
 }
 
-double Table::pieceHeight(int from, int to, double width, bool withHeader, bool closing) const
+double Table::outerFrameRoom() const
 {
-    double height = withHeader ? headerHeight(width) : 0;
+    const bool framed = m_style.outerFrameWidth > 0 && m_style.outerFrameColor.alpha() > 0;
+    return framed ? m_style.outerFrameWidth + m_style.outerFrameMargin : 0;
+}
+
+double Table::pieceHeight(int from, int to, double outerWidth, bool withHeader, bool closing) const
+{
+    const double room = outerFrameRoom();
+    const double width = outerWidth - 2 * room;
+    double height = 2 * room + (withHeader ? headerHeight(width) : 0);
     for (int i = from; i < to; ++i) {
         height += rowHeight(i, width);
         if (i + 1 < to)
@@ -163,8 +171,18 @@ void Table::paintLine(QPainter &painter, const TableRow &line, const Insets &pad
     }
 }
 
-void Table::paintPiece(QPainter &painter, const QRectF &rect, int from, int to, bool withHeader, bool closing) const
+void Table::paintPiece(QPainter &painter, const QRectF &outerRect, int from, int to, bool withHeader, bool closing) const
 {
+    const double room = outerFrameRoom();
+    if (room > 0) {
+        const double half = m_style.outerFrameWidth / 2;
+        painter.save();
+        painter.setPen(QPen(m_style.outerFrameColor, m_style.outerFrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(outerRect.adjusted(half, half, -half, -half));
+        painter.restore();
+    }
+    const QRectF rect = outerRect.adjusted(room, room, -room, -room);
     const double width = rect.width();
     const QList<double> widths = widthsCached(width);
     double y = rect.top();
@@ -239,7 +257,7 @@ double Table::naturalWidth() const
                 widest = std::max(widest, r.cells[c]->naturalWidth() + m_style.cellPadding.horizontal());
         total += widest;
     }
-    return total;
+    return total + 2 * outerFrameRoom();
 }
 
 double Table::heightFor(double width) const

@@ -60,6 +60,11 @@ struct TableStyle {
     double columnDividerWidth = 0;
     // Where header cells narrower than their column sit; none: the column's alignment.
     std::optional<Qt::Alignment> headerAlign{};
+    // A square frame standing `outerFrameMargin` outside every piece of the table, on every page; the
+    // table keeps to the room inside it.
+    QColor outerFrameColor = Qt::transparent;
+    double outerFrameWidth = 0;
+    double outerFrameMargin = 0;
 };
 
 // A table whose rows are never split. On its own it is one node; a flowing document lays it out
@@ -76,6 +81,8 @@ public:
     double rowHeight(int index, double width) const;
     // Height of rows [from, to) with the header when `withHeader`, the closing bar when `closing`.
     double pieceHeight(int from, int to, double width, bool withHeader, bool closing) const;
+    // Room the outer frame takes on each side of a piece (0 without one).
+    double outerFrameRoom() const;
     void paintPiece(QPainter &painter, const QRectF &rect, int from, int to, bool withHeader, bool closing) const;
 
     double naturalWidth() const override;

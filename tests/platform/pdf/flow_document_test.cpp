@@ -154,5 +154,34 @@ TEST(Table, HeaderRuleSitsUnderTheHeaderOnEveryPiece)
     EXPECT_EQ(image.pixelColor(100, band + 5), QColor(Qt::white));
 }
 
+TEST(Table, OuterFrameStandsOutsideEveryPieceAndTheTableKeepsInsideIt)
+{
+    registerPdfFonts();
+    TableStyle style{.cellPadding = Insets::all(4), .headerPadding = Insets::all(4)};
+    const auto make = [](const TableStyle &given) {
+        return Table({TableColumn::flex(), TableColumn::flex()}, TableRow{{text(QStringLiteral("A")), text(QStringLiteral("B"))}},
+                     {TableRow{{text(QStringLiteral("one")), text(QStringLiteral("two"))}}}, given);
+    };
+    const Table plain = make(style);
+    style.outerFrameColor = Qt::red;
+    style.outerFrameWidth = 1;
+    style.outerFrameMargin = 8;
+    const Table framed = make(style);
+    // The rows lay out in the width left inside the frame, and the frame adds its room above and below.
+    EXPECT_NEAR(framed.pieceHeight(0, 1, 200, true, true), plain.pieceHeight(0, 1, 182, true, true) + 18, 0.01);
+    EXPECT_NEAR(framed.naturalWidth(), plain.naturalWidth() + 18, 0.01);
+
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        framed.paintPiece(painter, QRectF(0, 0, 200, framed.pieceHeight(0, 1, 200, true, true)), 0, 1, true, true);
+    }
+    EXPECT_EQ(image.pixelColor(0, 20), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(199, 20), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(100, 0), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(4, 20), QColor(Qt::white)) << "the margin inside the frame stays clear";
+}
+
 } // namespace
 } // namespace kestrel::pdf
