@@ -8,11 +8,7 @@ namespace {
 
 constexpr double kSides = 40;
 
-TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
-                double letterSpacing = 0, double lineSpacing = 0)
-{
-    return TextStyle{size, bold, color, letterSpacing, lineSpacing, align};
-}
+using layout::style;
 
 Insets sides(double above)
 {

@@ -11,6 +11,17 @@
 
 namespace kestrel {
 
+// What every layout writes its texts with: a text style by size, colour and the rarer settings.
+namespace layout {
+
+inline pdf::TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
+                            double letterSpacing = 0, double lineSpacing = 0)
+{
+    return pdf::TextStyle{size, bold, color, letterSpacing, lineSpacing, align};
+}
+
+} // namespace layout
+
 // The blocks every quote and invoice layout shares, over one page's inputs and figures.
 class DocumentBlocks {
 public:

@@ -11,11 +11,7 @@ namespace {
 
 constexpr double kSides = 36;
 
-TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
-                double letterSpacing = 0, double lineSpacing = 0)
-{
-    return TextStyle{size, bold, color, letterSpacing, lineSpacing, align};
-}
+using layout::style;
 
 // The ruled item table: every cell edge drawn, line amounts before discount and VAT.
 std::shared_ptr<const Table> ruledTable(const DocumentBlocks &blocks, const DocStyle &s)

@@ -12,11 +12,7 @@ constexpr double kSides = 40;
 constexpr double kCellPadding = 7;
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
-TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
-                double letterSpacing = 0, double lineSpacing = 0)
-{
-    return TextStyle{size, bold, color, letterSpacing, lineSpacing, align};
-}
+using layout::style;
 
 Insets sides(double above, double below = 0)
 {

@@ -12,11 +12,7 @@ namespace {
 
 constexpr double kSides = 40;
 
-TextStyle style(double size, const QColor &color, bool bold = false, Qt::Alignment align = Qt::AlignLeft,
-                double letterSpacing = 0, double lineSpacing = 0)
-{
-    return TextStyle{size, bold, color, letterSpacing, lineSpacing, align};
-}
+using layout::style;
 
 // A short thick accent dash running into a thin line.
 NodePtr leafRule(const DocStyle &s)
