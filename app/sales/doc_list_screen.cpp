@@ -8,6 +8,7 @@
 #include "app/ui/doc_mini_calendar.h"
 #include "app/ui/doc_month_bar.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
@@ -32,7 +33,7 @@ namespace kestrel {
 namespace {
 
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
-constexpr int kFabSide = 56;
+constexpr int kFabSide = KtFloatingAddButton::kSide;
 
 QDate firstOfMonth(const QDate &day)
 {
@@ -67,18 +68,7 @@ DocListScreen::DocListScreen(DocListSetup setup, QWidget *parent)
     setupChips();
     setupList();
 
-    m_fab = new QPushButton(this);
-    m_fab->setObjectName(QStringLiteral("addDocumentFab"));
-    m_fab->setToolTip(m_setup.addLabel);
-    m_fab->setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
-    m_fab->setIconSize(QSize(28, 28));
-    m_fab->setFixedSize(kFabSide, kFabSide);
-    m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                        "QPushButton:hover { background: %3; }")
-                             .arg(AppColors::primary().name())
-                             .arg(kFabSide / 2)
-                             .arg(AppColors::primaryDark().name()));
+    m_fab = new KtFloatingAddButton(QStringLiteral("addDocumentFab"), m_setup.addLabel, this);
     connect(m_fab, &QPushButton::clicked, this, [this] { navigate(m_setup.addLocation); });
     refresh();
     // The rows are read once the concrete list exists: it is the one that knows how.

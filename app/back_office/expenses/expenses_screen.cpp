@@ -11,6 +11,7 @@
 #include "app/ui/delete_confirmation_dialog.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_metric_card.h"
 #include "app/ui/material_icon.h"
@@ -32,7 +33,7 @@ namespace kestrel {
 namespace {
 
 const QString kAddLocation = QStringLiteral("/finance/expenses/add");
-constexpr int kFabSide = 56;
+constexpr int kFabSide = KtFloatingAddButton::kSide;
 
 } // namespace
 
@@ -64,18 +65,7 @@ ExpensesScreen::ExpensesScreen(QWidget *parent)
     setupChips();
     setupList();
 
-    m_fab = new QPushButton(this);
-    m_fab->setObjectName(QStringLiteral("addExpenseFab"));
-    m_fab->setToolTip(tr("Add Expense"));
-    m_fab->setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
-    m_fab->setIconSize(QSize(28, 28));
-    m_fab->setFixedSize(kFabSide, kFabSide);
-    m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                        "QPushButton:hover { background: %3; }")
-                             .arg(AppColors::primary().name())
-                             .arg(kFabSide / 2)
-                             .arg(AppColors::primaryDark().name()));
+    m_fab = new KtFloatingAddButton(QStringLiteral("addExpenseFab"), tr("Add Expense"), this);
     connect(m_fab, &QPushButton::clicked, this, [this] { navigate(kAddLocation); });
 
     detach(load(), this);

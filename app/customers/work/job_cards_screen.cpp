@@ -10,6 +10,7 @@
 #include "app/ui/doc_mini_calendar.h"
 #include "app/ui/doc_month_bar.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_list_card.h"
 #include "app/ui/material_icon.h"
@@ -32,7 +33,7 @@ enum BodyPage { LoadingPage, EmptyPage, ListPage };
 
 const QString kAddLocation = QStringLiteral("/jobcards/add");
 const QColor kBlue(0x25, 0x63, 0xEB);
-constexpr int kFabSide = 56;
+constexpr int kFabSide = KtFloatingAddButton::kSide;
 constexpr int kSideBySideWidth = 1200;
 constexpr int kCalendarWidth = 340;
 
@@ -110,18 +111,7 @@ JobCardsScreen::JobCardsScreen(QWidget *parent)
     m_split->addWidget(m_body, 1);
     column()->addWidget(split, 1);
 
-    auto *fab = new QPushButton(this);
-    fab->setObjectName(QStringLiteral("addJobCardFab"));
-    fab->setToolTip(QStringLiteral("New Job Card"));
-    fab->setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
-    fab->setIconSize(QSize(28, 28));
-    fab->setFixedSize(kFabSide, kFabSide);
-    fab->setCursor(Qt::PointingHandCursor);
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                      "QPushButton:hover { background: %3; }")
-                           .arg(AppColors::primary().name())
-                           .arg(kFabSide / 2)
-                           .arg(AppColors::primaryDark().name()));
+    auto *fab = new KtFloatingAddButton(QStringLiteral("addJobCardFab"), QStringLiteral("New Job Card"), this);
     connect(fab, &QPushButton::clicked, this, [this] { navigate(kAddLocation); });
     m_fab = fab;
 

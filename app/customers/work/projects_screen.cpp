@@ -10,6 +10,7 @@
 #include "app/ui/doc_mini_calendar.h"
 #include "app/ui/doc_month_bar.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_list_card.h"
 #include "app/ui/kt_status_badge.h"
@@ -33,7 +34,7 @@ namespace {
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
 
 const QString kAddLocation = QStringLiteral("/projects/add");
-constexpr int kFabSide = 56;
+constexpr int kFabSide = KtFloatingAddButton::kSide;
 // From this width on the calendar sits beside the list rather than above it.
 constexpr int kSideBySideWidth = 1200;
 constexpr int kCalendarWidth = 340;
@@ -138,18 +139,7 @@ ProjectsScreen::ProjectsScreen(QWidget *parent)
     m_split->addWidget(listColumn, 1);
     column()->addWidget(split, 1);
 
-    auto *fab = new QPushButton(this);
-    fab->setObjectName(QStringLiteral("addProjectFab"));
-    fab->setToolTip(QStringLiteral("New Project"));
-    fab->setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
-    fab->setIconSize(QSize(28, 28));
-    fab->setFixedSize(kFabSide, kFabSide);
-    fab->setCursor(Qt::PointingHandCursor);
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                      "QPushButton:hover { background: %3; }")
-                           .arg(AppColors::primary().name())
-                           .arg(kFabSide / 2)
-                           .arg(AppColors::primaryDark().name()));
+    auto *fab = new KtFloatingAddButton(QStringLiteral("addProjectFab"), QStringLiteral("New Project"), this);
     connect(fab, &QPushButton::clicked, this, [this] { navigate(kAddLocation); });
     m_fab = fab;
 

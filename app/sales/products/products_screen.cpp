@@ -7,6 +7,7 @@
 #include "app/ui/app_colors.h"
 #include "app/ui/delete_confirmation_dialog.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_list_card.h"
 #include "app/ui/material_icon.h"
@@ -25,7 +26,7 @@ namespace kestrel {
 namespace {
 
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
-constexpr int kFabSide = 56;
+constexpr int kFabSide = KtFloatingAddButton::kSide;
 const QString kAddLocation = QStringLiteral("/products/add");
 
 } // namespace
@@ -82,18 +83,7 @@ ProductsScreen::ProductsScreen(QWidget *parent)
     m_body->insertWidget(ListPage, scroller);
     column()->addWidget(m_body, 1);
 
-    auto *fab = new QPushButton(this);
-    fab->setObjectName(QStringLiteral("addProductFab"));
-    fab->setToolTip(QStringLiteral("Add Product"));
-    fab->setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
-    fab->setIconSize(QSize(28, 28));
-    fab->setFixedSize(kFabSide, kFabSide);
-    fab->setCursor(Qt::PointingHandCursor);
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                      "QPushButton:hover { background: %3; }")
-                           .arg(AppColors::primary().name())
-                           .arg(kFabSide / 2)
-                           .arg(AppColors::primaryDark().name()));
+    auto *fab = new KtFloatingAddButton(QStringLiteral("addProductFab"), QStringLiteral("Add Product"), this);
     connect(fab, &QPushButton::clicked, this, [this] { navigate(kAddLocation); });
     m_fab = fab;
     m_body->setCurrentIndex(LoadingPage);
