@@ -16,6 +16,7 @@
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_combo_box.h"
 #include "app/ui/labelled_field.h"
+#include "app/ui/date_picker_dialog.h"
 #include "platform/router/router.h"
 
 #include <QHBoxLayout>
@@ -258,8 +259,8 @@ void AddProjectScreen::pickDate(bool start)
 {
     const QDate today = Clock::now().toTimeZone(Clock::localZone()).date();
     detach([](QPointer<AddProjectScreen> self, bool forStart, QDate initial) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await WorkParts::pickDate(
-            self, forStart ? QStringLiteral("Start Date") : QStringLiteral("Due Date"), initial, QDate(2020, 1, 1),
+        const std::optional<QDate> picked = co_await DatePickerDialog::pick(
+            self, forStart ? QStringLiteral("Start Date") : QStringLiteral("Due Date"), QDate(2020, 1, 1), initial,
             QDate(2030, 1, 1));
         if (!self || !picked)
             co_return;
