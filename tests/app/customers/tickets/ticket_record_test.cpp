@@ -2,6 +2,8 @@
 #include "app/core/json_field_reader.h"
 #include "app/customers/tickets/ticket.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -26,7 +28,7 @@ TEST(TicketRecord, ReadsEachColumnWithItsFallback)
     EXPECT_EQ(bare.clientId, std::nullopt);
     EXPECT_EQ(bare.clientName, std::nullopt);
     EXPECT_EQ(bare.description, std::nullopt);
-    EXPECT_EQ(bare.createdAt, QDateTime(QDate(2025, 3, 5), QTime(12, 30), QTimeZone::UTC));
+    EXPECT_EQ(bare.createdAt, QDateTime(QDate(2025, 3, 5), QTime(12, 30), QTimeZone::utc()));
 
     QJsonObject nulls = ticketRow();
     for (const char *key : {"status", "priority", "client_id", "client_name", "description"})
