@@ -223,6 +223,13 @@ TEST_F(DealsStackTest, AnUpdateClearsWhatTheOwnerClearedAndKeepsTheRest)
                {"expected_close_date", "2027-06-30"},
                {"source ticket kept", "t"}});
 
+    Deal blank = deal;
+    blank.title = "  ";
+    expectAppError(DealsService::update(blank), "Required");
+    NewDeal untitled;
+    untitled.title = " \t ";
+    expectAppError(DealsService::add(untitled), "Required");
+
     runTask(DealsService::updateStage(deal.id, "won"));
     EXPECT_EQ(runTask(DealsService::getById(deal.id))->stage, "won");
     const QList<DealStageGroup> groups = runTask(DealsService::groupedByStage());

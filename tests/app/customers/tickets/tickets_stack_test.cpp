@@ -176,6 +176,11 @@ TEST_F(TicketsStackTest, AddLeavesOutWhatIsEmptyAndUpdateClearsWhatWasCleared)
                     "where id = $1",
                     linked.id),
               "t");
+
+    linked.subject = "   ";
+    expectAppError(TicketsService::update(linked), "Required");
+    expectAppError(TicketsService::add(newTicket(" ")), "Required");
+    EXPECT_EQ(numbers().size(), 2) << "a refused ticket takes no number";
 }
 
 TEST_F(TicketsStackTest, ConversionsCarryTheTicketAndLeaveItAsItIs)
