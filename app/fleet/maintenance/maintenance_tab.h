@@ -51,6 +51,8 @@ public:
     QCoro::Task<> deleteRecord(QString recordId);
 
     QList<MaintenanceCard *> cards() const;
+    // The status sheet or form open now, for tests and the host; null when none.
+    QWidget *openSheet() const { return m_sheet; }
 
 Q_SIGNALS:
     // A record or the vehicle's columns were written; the host reloads what it shows.
@@ -60,15 +62,20 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    QWidget *overviewCard();
     QCoro::Task<> afterChange(QString message);
+    QCoro::Task<> removeRecord(QString recordId, QString failurePrefix);
+    QCoro::Task<> runSheetAction(QPointer<QWidget> sheet, std::function<QCoro::Task<>()> action, QString message);
     std::optional<MaintenanceRecord> recordOf(const QString &id) const;
 
     QString m_vehicleId;
     std::optional<Vehicle> m_vehicle;
     QList<MaintenanceRecord> m_records;
     Reload m_reload;
-    QVBoxLayout *m_column;
+    QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
+    QPointer<QWidget> m_sheet;
+    quint64 m_generation = 0;
 };
 
 } // namespace kestrel
