@@ -117,7 +117,6 @@ MaintenanceFormDialog::MaintenanceFormDialog(std::optional<MaintenanceRecord> re
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
-    m_scheduledButton->setParent(form);
 
     column->addWidget(addField(QStringLiteral("vendor"), QStringLiteral("Vendor / Workshop"), form));
     auto *money = new QHBoxLayout;
@@ -130,7 +129,7 @@ MaintenanceFormDialog::MaintenanceFormDialog(std::optional<MaintenanceRecord> re
     m_notes->setObjectName(QStringLiteral("notes"));
     m_notes->setParent(form);
     m_notes->setTabChangesFocus(true);
-    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 20);
+    m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 28);
     column->addWidget(m_notes);
 
     m_switchRow->setParent(form);

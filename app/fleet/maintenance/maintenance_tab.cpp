@@ -250,8 +250,10 @@ void MaintenanceTab::rebuild()
 {
     const QList<QWidget *> old = m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *widget : old) {
+        // Later, since a card may be the one whose action led here; out of the tree at once.
         m_column->removeWidget(widget);
         widget->hide();
+        widget->setParent(nullptr);
         widget->deleteLater();
     }
     while (QLayoutItem *item = m_column->takeAt(0))
