@@ -9,6 +9,7 @@
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -64,16 +65,25 @@ private:
     std::optional<int> m_position;
 };
 
-QLabel *infoBadge(const QString &text, const QString &icon, QWidget *parent)
+// A grey pill: a small icon and the text.
+QWidget *infoBadge(const QString &text, const QString &icon, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("infoBadge"));
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("infoBadge"));
+    pill->setStyleSheet(QStringLiteral("QFrame#infoBadge { background: #f5f5f5; border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(8, 3, 9, 3);
+    row->setSpacing(4);
+    auto *mark = new QLabel(pill);
+    mark->setPixmap(MaterialIcon::icon(icon, QColor(0x75, 0x75, 0x75), 12).pixmap(12, 12));
+    row->addWidget(mark);
+    auto *label = new QLabel(pill);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(AppTextStyles::inter(12));
-    label->setStyleSheet(QStringLiteral("color: #616161; background: #f5f5f5; border-radius: 8px; padding: 3px 8px;"));
-    label->setToolTip(icon == u"payments" ? QStringLiteral("Cost") : QString());
-    return label;
+    label->setStyleSheet(QStringLiteral("color: #616161;"));
+    row->addWidget(label);
+    return pill;
 }
 
 QPushButton *wideButton(const QString &text, const QString &icon, const QColor &colour, bool filled, QWidget *parent)
