@@ -7,6 +7,7 @@
 #include "app/fleet/maintenance_rules.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/date_picker_dialog.h"
 #include "app/ui/kt_combo_box.h"
 #include "app/ui/labelled_field.h"
 #include "app/ui/material_icon.h"
@@ -230,7 +231,7 @@ void MaintenanceFormDialog::pickDate(bool completed)
     const auto bounds = pickerBounds(today, completed ? m_completed : m_scheduled);
     auto pick = [](QPointer<MaintenanceFormDialog> self, std::array<QDate, 3> range, bool done) -> QCoro::Task<> {
         const QString title = done ? QStringLiteral("Completed Date") : QStringLiteral("Scheduled Date");
-        const std::optional<QDate> date = co_await FleetDatePicker::pick(self, title, range[0], range[1], range[2]);
+        const std::optional<QDate> date = co_await DatePickerDialog::pick(self, title, range[0], range[1], range[2]);
         if (!self || !date)
             co_return;
         if (done)

@@ -9,6 +9,7 @@
 #include "app/fleet/maintenance/maintenance_status_dialog.h"
 #include "app/fleet/maintenance/maintenance_tab.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/date_picker_dialog.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/labelled_field.h"
 #include "app/ui/theme_preset.h"
@@ -187,7 +188,7 @@ TEST_F(MaintenanceTabStackTest, AddARecordByTypingAdvanceItThenDeleteIt)
     EXPECT_TRUE(form->isVisible());
 
     QTest::mouseClick(form->scheduledButton(), Qt::LeftButton);
-    auto *picker = waitForDialog<FleetDatePicker>();
+    auto *picker = waitForDialog<DatePickerDialog>();
     ASSERT_NE(picker, nullptr);
     const QDate due = QDate::currentDate().addDays(12);
     picker->calendar()->setSelectedDate(due);
