@@ -1,6 +1,6 @@
 -- 20,000 trips for the trips-by-companion bench, in the company of the owner :user_id (created
--- here): 60 drivers with access codes, 30 vehicles, one trip in twenty without a driver and a few
--- still under way.
+-- here): 60 drivers with access codes (57 of them with trips), 30 vehicles, one trip in twenty
+-- without a driver and a few still under way.
 --
 --   su_psql -v user_id="$user_id" -f bench/companion_trips_fixture.sql
 insert into public.companies (user_id, name) values (:'user_id'::uuid, 'Trips Load (Pty) Ltd');
