@@ -186,7 +186,7 @@ FleetLiveMapScreen::FleetLiveMapScreen(QWidget *parent)
     noGpsPill->setObjectName(QStringLiteral("noGpsPill"));
     noGpsPill->setCursor(Qt::PointingHandCursor);
     noGpsPill->setIcon(MaterialIcon::icon(QStringLiteral("location_off"), Qt::white, 16));
-    noGpsPill->setStyleSheet(QStringLiteral("QPushButton#noGpsPill { color: white; background: %1; border: none; border-radius: 14px;"
+    noGpsPill->setStyleSheet(QStringLiteral("QPushButton#noGpsPill { color: white; background: %1; border: none; border-radius: 12px; min-height: 18px;"
                                             " padding: 5px 12px; font-weight: 600; }")
                                  .arg(kOrange.name()));
     connect(noGpsPill, &QPushButton::clicked, this, [this] {

@@ -214,6 +214,7 @@ TEST_F(FleetLiveMapTest, PicturesOfThreeOnDutyOneWithoutGpsWithMarkersPanelPillS
     EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(pill->isVisible());
     EXPECT_EQ(pill->text(), "1 no GPS");
+    map->parentWidget()->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath("fleet_live_map_pill.png"));
     QTest::mouseClick(pill, Qt::LeftButton);
     EXPECT_TRUE(panel->isVisible());
 
