@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QToolButton>
 
@@ -326,7 +327,12 @@ TEST_F(FleetLiveMapTest, WithRealtimeUnreachableThePollReloadsUntilTheMapCloses)
 
 TEST_F(FleetLiveMapTest, PicturesOfTripsByCompanionWhoseCardsOpenEachDriversTripsAlsoUnassigned)
 {
-    const QString thabo = insertRow("team_members", {{"full_name", "Thabo Nkosi"}, {"companion_ref", "ABCD2345"}});
+    // Access codes are unique over every company: a fresh one per run.
+    const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    QString code;
+    for (int i = 0; i < 8; ++i)
+        code += alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size())));
+    const QString thabo = insertRow("team_members", {{"full_name", "Thabo Nkosi"}, {"companion_ref", code}});
     const QString naledi = insertRow("team_members", {{"full_name", "naledi Dlamini"}});
     const QString bakkie = insertRow("vehicles", {{"registration", "CA 100-001"}, {"make", "Toyota"}, {"model", "Hilux"}});
     insertRow("fleet_trips", {{"vehicle_id", bakkie}, {"driver_id", thabo}, {"started_at", "2025-03-04T22:30:00Z"},
@@ -352,7 +358,7 @@ TEST_F(FleetLiveMapTest, PicturesOfTripsByCompanionWhoseCardsOpenEachDriversTrip
             EXPECT_EQ(card->findChild<QLabel *>("tripsStat")->text(), "1 trips");
             EXPECT_EQ(card->findChild<QLabel *>("distanceStat")->text(), "12.3 km");
             EXPECT_EQ(card->findChild<QLabel *>("fuelStat"), nullptr);
-            EXPECT_EQ(card->findChild<QLabel *>("driverCode")->text(), "Code: ABCD2345");
+            EXPECT_EQ(card->findChild<QLabel *>("driverCode")->text(), "Code: " + code);
             EXPECT_EQ(card->findChild<QLabel *>("activePill"), nullptr);
         } else if (id == naledi) {
             EXPECT_EQ(card->findChild<QLabel *>("driverInitial")->text(), "N");
