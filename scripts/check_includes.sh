@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include rules that keep the app module layered: app/core/ and app/ui/ stay below
 # everything else, an area reaches another area only through its records and services (never its
-# screens), and platform/ knows nothing of app/. Reads the `#include` lines of every .h/.cpp under
-# app/ and platform/ of ROOT (default: this repo).
+# screens), and platform/ knows nothing of app/. platform/maps/ is the platform layer with widgets, so
+# a header that includes it is screen-side. Reads the `#include` lines of every .h/.cpp under app/ and
+# platform/ of ROOT (default: this repo).
 # Usage: scripts/check_includes.sh [ROOT]
 # Prints one line per offending include (file:line, the include, the rule) and exits 1; prints
 # nothing and exits 0 when all hold; exits 2 when ROOT is not a source tree.
@@ -83,6 +84,8 @@ BEGIN {
     if (!(path in widget_include)) {
       if (!quoted && is_widgets_header(header)) widget_include[path] = "<" header ">"
       if (quoted && header ~ /^app\/ui\//) widget_include[path] = "\"" header "\""
+      # platform/maps/ is the one platform layer with widgets: the map a screen places.
+      if (quoted && header ~ /^platform\/maps\//) widget_include[path] = "\"" header "\""
     }
     if (quoted && header ~ /^app\//) {
       n++

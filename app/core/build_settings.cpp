@@ -98,6 +98,16 @@ QString BuildSettings::privacyPolicyUrl()
     return text(QStringLiteral("privacy_policy_url"));
 }
 
+QString BuildSettings::mapTileUrl()
+{
+    return text(QStringLiteral("map_tile_url"));
+}
+
+QString BuildSettings::mapTileAttribution()
+{
+    return text(QStringLiteral("map_tile_attribution"));
+}
+
 QString BuildSettings::termsOfUseUrl()
 {
     return text(QStringLiteral("terms_of_use_url"));

@@ -26,6 +26,10 @@ public:
     // Addresses whose owners may use the program before verifying them (key `email_verification_bypass`,
     // a JSON list), trimmed and lower-cased; empty unless a deployment names some.
     static QStringList emailVerificationBypass();
+    // The map tile server (key `map_tile_url`), "https://<server>/{z}/{x}/{y}.png"; empty: no tiles.
+    static QString mapTileUrl();
+    // The credit the tile server asks maps to show (key `map_tile_attribution`); may be empty.
+    static QString mapTileAttribution();
 
     // The backend is configured when both its project URL and its anonymous key are set.
     static bool isBackendConfigured();

@@ -1,8 +1,10 @@
 #include "app/fleet/fleet_routes.h"
 
+#include "app/fleet/companion_trips/fleet_trips_by_companion_screen.h"
 #include "app/fleet/fleet_dashboard_screen.h"
 #include "app/fleet/fleet_driver_trips_screen.h"
 #include "app/fleet/fleet_report_screen.h"
+#include "app/fleet/live_map/fleet_live_map_screen.h"
 #include "app/shell/placeholder_route.h"
 
 namespace kestrel {
@@ -15,14 +17,15 @@ std::vector<router::Route> fleetRoutes()
     return {
         Route::path(QStringLiteral("/fleet"), [](const RouteState &) { return new FleetDashboardScreen; },
                     {placeholderRoute(QStringLiteral("vehicle/:vehicleId"), QStringLiteral("FleetVehicleDetailScreen")),
-                     placeholderRoute(QStringLiteral("live-map"), QStringLiteral("FleetLiveMapScreen")),
+                     Route::path(QStringLiteral("live-map"), [](const RouteState &) { return new FleetLiveMapScreen; }),
                      Route::path(QStringLiteral("driver/:driverId/trips"),
                                  [](const RouteState &state) {
                                      return new FleetDriverTripsScreen(
                                          state.pathParameter(QStringLiteral("driverId")),
                                          state.queryParameter(QStringLiteral("name"), QStringLiteral("Driver")));
                                  }),
-                     placeholderRoute(QStringLiteral("trips-by-companion"), QStringLiteral("FleetTripsByCompanionScreen")),
+                     Route::path(QStringLiteral("trips-by-companion"),
+                                 [](const RouteState &) { return new FleetTripsByCompanionScreen; }),
                      Route::path(QStringLiteral("report-by-driver"),
                                  [](const RouteState &) { return new FleetReportByDriverScreen; })}),
     };

@@ -436,9 +436,13 @@ QCoro::Task<DriverServiceReport> FleetService::serviceDatesReportByDriver()
 QCoro::Task<QList<QJsonObject>> FleetService::getTripsByDriver(QString driverId)
 {
     const CompanyTable::Shape driversNewest = [driverId](supabase::PostgrestFilterBuilder &query) {
-        query.select(QStringLiteral("*, vehicles(registration, make, model)"))
-            .eq(QStringLiteral("driver_id"), driverId)
-            .order(QStringLiteral("started_at"), false, false)
+        query.select(QStringLiteral("*, vehicles(registration, make, model)"));
+        // The trip summary groups the trips without a driver under "unassigned".
+        if (driverId == QLatin1String("unassigned"))
+            query.is(QStringLiteral("driver_id"), QJsonValue::Null);
+        else
+            query.eq(QStringLiteral("driver_id"), driverId);
+        query.order(QStringLiteral("started_at"), false, false)
             .limit(kDriverTripsLimit);
     };
     const QJsonArray rows = co_await CompanyTable::companyRows(kTrips, driversNewest);

@@ -120,7 +120,8 @@ public:
 
     static QCoro::Task<QList<TripSummaryRow>> getTripSummaryByDriver();
     static QCoro::Task<DriverServiceReport> serviceDatesReportByDriver();
-    // The driver's 100 newest trips as stored, with vehicles(registration, make, model) embedded.
+    // The driver's 100 newest trips as stored, with vehicles(registration, make, model) embedded;
+    // "unassigned" gives the trips without a driver.
     static QCoro::Task<QList<QJsonObject>> getTripsByDriver(QString driverId);
 };
 

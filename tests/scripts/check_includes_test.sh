@@ -50,6 +50,7 @@ put "$clean" app/account/account_screen.h '#pragma once' '#include <QWidget>'
 put "$clean" app/account/account_routes.h '#pragma once' '#include <QList>' 'class QWidget;'
 put "$clean" app/account/account_badge.h '#pragma once' '#include "app/ui/kt_button.h"'
 put "$clean" app/account/account_panel.h '#pragma once' '#include <QtWidgets/QFrame>'
+put "$clean" app/account/account_map.h '#pragma once' '#include "platform/maps/map_view.h"'
 put "$clean" app/account/account_screen.cpp '#include "app/account/account_screen.h"' \
   '#include "app/account/account_badge.h"' '#include "app/ui/kt_button.h"'
 # sales: another area's record and service, and its own sub-folders' screens.
@@ -78,6 +79,8 @@ area to a screen by its name|app/fleet/vehicle_service.cpp|app/account/account_r
 area to a header on a Qt Widgets class|app/account/account.h|app/sales/quotes/quote_card.h|records and services
 area to a header on a QtWidgets/ path|app/sales/quotes/quote_screen.cpp|app/account/account_panel.h|records and services
 area to a header on app/ui/|app/sales/invoices/invoice_dialog.h|app/account/account_badge.h|records and services
+area to a header on the map widget|app/sales/quotes/quote_screen.cpp|app/account/account_map.h|records and services
+platform map reaching app|platform/maps/map_view.h|app/ui/kt_button.h|platform/ may include nothing from app/
 platform reaching app|platform/rest/client.h|app/core/clock.h|platform/ may include nothing from app/
 "
 

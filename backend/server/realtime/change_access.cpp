@@ -99,21 +99,16 @@ bool ChangeAccess::passesFilter(const ChangeEvent &change, const PostgresBinding
 bool ChangeAccess::callerMaySee(const ChangeEvent &change, const Caller &caller)
 {
     bool visible = false;
+    // This version of the row, judged by the table's privilege and SELECT policies; a delete by the
+    // row as it was, so another owner never learns that someone else's row went away.
+    const QJsonObject &row = change.type == QLatin1String("DELETE") ? change.checkRecord : change.record;
     const auto check = [&](PgConnection &connection) {
-        if (change.type == QLatin1String("DELETE")) {
-            // The row is gone: as on the hosted service, a delete (its key only) goes to whoever
-            // may read the table.
-            const PgResult result = connection.exec(
-                "SELECT has_table_privilege(format('%I.%I', $1::text, $2::text), 'SELECT')",
-                {change.schema.toUtf8(), change.table.toUtf8()});
-            visible = result.value(0, 0) == "t";
-            return;
-        }
-        // This version of the row, judged by the table's privilege and SELECT policies.
         const PgResult result = connection.exec("SELECT realtime.row_visible($1, $2, $3::jsonb)",
-                                                {change.schema.toUtf8(), change.table.toUtf8(), compactJson(change.record)});
+                                                {change.schema.toUtf8(), change.table.toUtf8(), compactJson(row)});
         visible = result.value(0, 0) == "t";
     };
+    if (row.isEmpty())
+        return false;
     try {
         withOneRetry([&] { runAsCaller(m_pool, caller, m_request, true, check); });
     } catch (const PgError &) {

@@ -4,12 +4,16 @@
 #include "tests/backend/realtime/realtime_test_client.h"
 #include "tests/backend/support/realtime_table_fixture.h"
 #include "tests/backend/support/stack_env.h"
+#include "tests/backend/support/storage_owner_fixture.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace kestrel::test;
 namespace jwt = kestrel::backend::jwt;
@@ -222,6 +226,51 @@ TEST_F(RealtimeWebsocket, RowsTheSubscribersPoliciesHideNeverArriveAndANewTokenI
     const auto close = anonClient.takeEvent(topic("rls"), "phx_close");
     ASSERT_TRUE(close);
     EXPECT_EQ(close->ref, QJsonValue("1"));
+}
+
+// Another owner may name this company in a filter: the row's own policies still decide, for a delete
+// (judged by the row as it was) as much as for an insert or update. anon may not read presence at all.
+TEST_F(RealtimeWebsocket, PresenceChangesReachOnlyTheOwnerOfTheCompanyEvenWhenOthersFilterOnIt)
+{
+    const StorageOwner owner = createOwner(QStringLiteral("presence-owner"));
+    const StorageOwner other = createOwner(QStringLiteral("presence-other"));
+    const QString member = QString::fromUtf8(superuserQuery(
+        "insert into public.team_members (company_id, full_name) values ($1, 'Thabo') returning id", {owner.companyId.toUtf8()}));
+    const QJsonObject entry{{"event", "*"}, {"schema", "public"}, {"table", "companion_presence"},
+                            {"filter", "company_id=eq." + owner.companyId}};
+    const struct {
+        const char *who;
+        QByteArray token;
+        bool delivered;
+    } subscribers[] = {
+        {"owner", owner.accessToken, true},
+        {"another owner", other.accessToken, false},
+        {"anon", {}, false},
+    };
+    std::vector<std::unique_ptr<RealtimeTestClient>> clients;
+    for (const auto &subscriber : subscribers) {
+        auto client = std::make_unique<RealtimeTestClient>();
+        ASSERT_TRUE(client->openWithKey(StackEnv::get().anonKey));
+        ASSERT_TRUE(client->join(topic("fleet_presence_map"), "1", {entry}, subscriber.token)) << subscriber.who;
+        clients.push_back(std::move(client));
+    }
+
+    const QByteArray id = superuserQuery("insert into public.companion_presence (company_id, member_id, is_clocked_in, lat, lng) "
+                                         "values ($1, $2, true, -26.2041, 28.0473) returning id",
+                                         {owner.companyId.toUtf8(), member.toUtf8()});
+    superuserQuery("update public.companion_presence set lat = -26.1 where id = $1 returning id", {id});
+    superuserQuery("delete from public.companion_presence where id = $1 returning id", {id});
+
+    const QStringList types{"INSERT", "UPDATE", "DELETE"};
+    for (const QString &type : types) {
+        const auto change = clients[0]->takeEvent(topic("fleet_presence_map"), "postgres_changes");
+        ASSERT_TRUE(change) << type.toStdString();
+        EXPECT_EQ(change->payload["data"]["type"].toString(), type);
+    }
+    for (size_t i = 1; i < clients.size(); ++i) {
+        // The owner saw all three, so these were judged already.
+        EXPECT_FALSE(clients[i]->takeEvent(topic("fleet_presence_map"), "postgres_changes", 300)) << subscribers[i].who;
+    }
 }
 
 TEST_F(RealtimeWebsocket, LeaveIsAnsweredAndEndsTheChannelsEvents)

@@ -93,12 +93,12 @@ TEST_F(RealtimeChannelTest, InsertUpdateAndDeleteReachTheListenersWhoseEventAndF
         QStringList expected;
         ChangeLog log;
     } listeners[] = {
-        // As on a hosted project, policies cannot judge a deleted row: its key reaches every subscriber.
-        {"every change", PostgresChangeEvent::All, {}, {"INSERT +0", "INSERT +1", "UPDATE +0", "UPDATE +1", "DELETE +0", "DELETE +2", "DELETE +1", "INSERT +3"}, {}},
+        // The stranger's row never arrives, its delete included: that is judged by the row as it was.
+        {"every change", PostgresChangeEvent::All, {}, {"INSERT +0", "INSERT +1", "UPDATE +0", "UPDATE +1", "DELETE +0", "DELETE +1", "INSERT +3"}, {}},
         {"every change of x", PostgresChangeEvent::All, QStringLiteral("id=eq.%1").arg(x), {"INSERT +0", "UPDATE +0", "DELETE +0"}, {}},
         {"inserts", PostgresChangeEvent::Insert, {}, {"INSERT +0", "INSERT +1", "INSERT +3"}, {}},
         {"updates of y", PostgresChangeEvent::Update, QStringLiteral("id=eq.%1").arg(x + 1), {"UPDATE +1"}, {}},
-        {"deletes", PostgresChangeEvent::Delete, {}, {"DELETE +0", "DELETE +2", "DELETE +1"}, {}},
+        {"deletes", PostgresChangeEvent::Delete, {}, {"DELETE +0", "DELETE +1"}, {}},
     };
     RealtimeChannel *channel = client->channel(QStringLiteral("items"));
     EXPECT_EQ(channel->topic(), "realtime:items");
@@ -108,8 +108,8 @@ TEST_F(RealtimeChannelTest, InsertUpdateAndDeleteReachTheListenersWhoseEventAndF
     channel->subscribe(status.callback());
     ASSERT_TRUE(status.waitFor(Status::Subscribed)) << status.errors.join("; ").toStdString();
 
-    // One statement per change, so they arrive in this order; the stranger's inserts and updates sit
-    // in between and must never arrive. The last row is there to come last: once it has, anything
+    // One statement per change, so they arrive in this order; the stranger's insert, update and delete
+    // sit in between and must never arrive. The last row is there to come last: once it has, anything
     // that should not have come would have.
     insertOwnedRow(kTable, x, owner, "x");
     insertOwnedRow(kTable, x + 1, owner, "y");

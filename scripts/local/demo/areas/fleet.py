@@ -1,11 +1,11 @@
 """The fleet: vehicles with their drivers, a licence running out and a service coming up, the
-maintenance history, the month's fuel fills and the last few trips."""
+maintenance history, the month's fuel fills, the last few trips and who is on duty for the live map."""
 
 import datetime
 
 
 
-TABLES = ["vehicles", "fleet_maintenance", "fleet_fuel_logs", "fleet_trips"]
+TABLES = ["vehicles", "fleet_maintenance", "fleet_fuel_logs", "fleet_trips", "companion_presence"]
 
 # key, registration, make, model, type, year, odometer, service limit, driver, licence and insurance in days
 VEHICLES = [
@@ -87,4 +87,9 @@ def seed(owner, today):
         "purpose": "Site installation", "status": "completed",
     } for day in range(6)])
 
-
+    # On duty now: two drivers out on the road, one whose phone sends no position.
+    owner.upsert("companion_presence", [{
+        "id": owner.id("companion_presence", member), "company_id": owner.company_id,
+        "member_id": owner.id("team_members", member), "is_clocked_in": True,
+        "started_at": _at(today, 0, 7), "lat": lat, "lng": lng,
+    } for member, lat, lng in [("sipho", -32.3560, 22.5830), ("zanele", -33.6462, 19.4485), ("lerato", None, None)]])
