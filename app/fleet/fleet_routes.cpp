@@ -3,6 +3,7 @@
 #include "app/fleet/fleet_dashboard_screen.h"
 #include "app/fleet/fleet_driver_trips_screen.h"
 #include "app/fleet/fleet_report_screen.h"
+#include "app/fleet/vehicle_detail/vehicle_detail_screen.h"
 #include "app/shell/placeholder_route.h"
 
 namespace kestrel {
@@ -14,7 +15,10 @@ std::vector<router::Route> fleetRoutes()
 {
     return {
         Route::path(QStringLiteral("/fleet"), [](const RouteState &) { return new FleetDashboardScreen; },
-                    {placeholderRoute(QStringLiteral("vehicle/:vehicleId"), QStringLiteral("FleetVehicleDetailScreen")),
+                    {Route::path(QStringLiteral("vehicle/:vehicleId"),
+                                 [](const RouteState &state) {
+                                     return new FleetVehicleDetailScreen(state.pathParameter(QStringLiteral("vehicleId")));
+                                 }),
                      placeholderRoute(QStringLiteral("live-map"), QStringLiteral("FleetLiveMapScreen")),
                      Route::path(QStringLiteral("driver/:driverId/trips"),
                                  [](const RouteState &state) {
