@@ -93,6 +93,7 @@ QFrame *outlinedCard(const QString &name, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(name);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
                             .arg(name, AppColors::borderSubtle().name()));
     return card;
@@ -284,7 +285,8 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
     m_addMaintenance->setAction([this] { Q_EMIT addMaintenanceRequested(); });
     auto *corner = new QWidget(m_tabs);
     auto *cornerRow = new QHBoxLayout(corner);
-    cornerRow->setContentsMargins(0, 0, 0, 6);
+    cornerRow->setContentsMargins(0, 4, 0, 4);
+    m_addMaintenance->setFixedHeight(34);
     cornerRow->addWidget(m_addMaintenance);
     m_addMaintenance->setParent(corner);
     m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
@@ -430,12 +432,13 @@ QWidget *FleetVehicleDetailScreen::detailsCard()
     chip->setCursor(Qt::PointingHandCursor);
     chip->setAutoDefault(false);
     chip->setToolTip(available ? QStringLiteral("Put the vehicle in service") : QStringLiteral("Make the vehicle available"));
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
-                                       "padding: 4px 14px; font-weight: 600; }"
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 13px; "
+                                       "padding: 0 14px; font-weight: 600; }"
                                        "QPushButton:hover { background: %4; }")
                             .arg(rgba(tone, 0.2), tone.darker(130).name(), rgba(tone, available ? 0.6 : 0.35), rgba(tone, 0.3)));
     if (available)
         chip->setIcon(MaterialIcon::icon(QStringLiteral("check"), tone.darker(130), 16));
+    chip->setFixedHeight(28);
     connect(chip, &QPushButton::clicked, this, &FleetVehicleDetailScreen::toggleStatus);
     statusRow->addWidget(chip);
     statusRow->addStretch(1);

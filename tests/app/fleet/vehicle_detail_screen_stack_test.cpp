@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -120,11 +122,20 @@ protected:
         return seen;
     }
 
+    // A resize re-flows the cards, whose new layout lands a turn of the event loop later.
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
     void savePictures(const QString &name)
     {
         for (const int width : {1440, 860}) {
             view->resize(width, 920);
-            QCoreApplication::processEvents();
+            settle();
             view->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("%1_%2.png").arg(name).arg(width)));
         }
         view->resize(1440, 920);
@@ -391,6 +402,9 @@ TEST_F(VehicleDetailScreenTest, PicturesOfInspectionSheetsWithSignaturesAsStored
         pictures[index - 1] = image->pixmap().toImage();
         EXPECT_EQ(only(sheet, "notes"), "<none>");
         EXPECT_EQ(only(sheet, "defects"), "<none>");
+        QScrollBar *scroll = sheet->findChild<QScrollArea *>()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        QCoreApplication::processEvents();
         sheet->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("vehicle_inspection_%1.png").arg(index)));
         sheet->close();
     }
