@@ -262,6 +262,81 @@ QCoro::Task<> FleetService::deleteMaintenance(QString recordId)
         throw AppException(kMaintenanceNotFound);
 }
 
+namespace {
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return JsonRows::textOrNull(text);
+}
+
+QJsonValue numberOrNull(const std::optional<int> &number)
+{
+    return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
+}
+
+QCoro::Task<QJsonValue> callMaintenance(QString procedure, supabase::RpcParams params)
+{
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->rpc(procedure, params).execute();
+    co_return response.data;
+}
+
+} // namespace
+
+QCoro::Task<MaintenanceRecord> FleetService::addMaintenanceRecord(MaintenanceDraft draft, bool updateNextDue)
+{
+    if (!(co_await SupabaseService::getOrCreateCompanyId()))
+        throw AppException(QStringLiteral("Not signed in"));
+    const supabase::RpcParams params{
+        {QStringLiteral("p_vehicle_id"), draft.vehicleId},
+        {QStringLiteral("p_maintenance_type"), draft.maintenanceType},
+        {QStringLiteral("p_description"), draft.description},
+        {QStringLiteral("p_scheduled_date"), dayOrNull(draft.scheduledDate)},
+        {QStringLiteral("p_odometer_at_service"), numberOrNull(draft.odometerAtService)},
+        {QStringLiteral("p_cost"), draft.cost},
+        {QStringLiteral("p_vendor"), textOrNull(draft.vendor)},
+        {QStringLiteral("p_invoice_ref"), textOrNull(draft.invoiceRef)},
+        {QStringLiteral("p_notes"), textOrNull(draft.notes)},
+        {QStringLiteral("p_update_next_due"), updateNextDue},
+    };
+    const QJsonValue row = co_await callMaintenance(QStringLiteral("add_maintenance_record"), params);
+    co_return MaintenanceRecord::fromRow(row.isArray() ? row.toArray().first().toObject() : row.toObject());
+}
+
+QCoro::Task<> FleetService::editMaintenanceRecord(MaintenanceChanges changes, bool updateNextDue)
+{
+    const supabase::RpcParams params{
+        {QStringLiteral("p_id"), changes.id},
+        {QStringLiteral("p_maintenance_type"), changes.maintenanceType},
+        {QStringLiteral("p_description"), changes.description},
+        {QStringLiteral("p_scheduled_date"), dayOrNull(changes.scheduledDate)},
+        {QStringLiteral("p_completed_date"), dayOrNull(changes.completedDate)},
+        {QStringLiteral("p_odometer_at_service"), numberOrNull(changes.odometerAtService)},
+        {QStringLiteral("p_cost"), changes.cost},
+        {QStringLiteral("p_vendor"), textOrNull(changes.vendor)},
+        {QStringLiteral("p_invoice_ref"), textOrNull(changes.invoiceRef)},
+        {QStringLiteral("p_notes"), textOrNull(changes.notes)},
+        {QStringLiteral("p_update_next_due"), updateNextDue},
+    };
+    co_await callMaintenance(QStringLiteral("edit_maintenance_record"), params);
+}
+
+QCoro::Task<> FleetService::advanceMaintenance(QString recordId, MaintenanceStatus status, QDate today)
+{
+    const supabase::RpcParams params{
+        {QStringLiteral("p_id"), recordId},
+        {QStringLiteral("p_status"), FleetStatus::wire(status)},
+        {QStringLiteral("p_today"), today.toString(Qt::ISODate)},
+    };
+    co_await callMaintenance(QStringLiteral("advance_maintenance_record"), params);
+}
+
+QCoro::Task<> FleetService::cancelMaintenance(QString recordId)
+{
+    const supabase::RpcParams params{{QStringLiteral("p_id"), recordId}};
+    co_await callMaintenance(QStringLiteral("cancel_maintenance_record"), params);
+}
+
 QCoro::Task<FleetDashboardSummary> FleetService::getDashboardSummary()
 {
     FleetDashboardSummary summary;

@@ -3,6 +3,7 @@
 #include "app/fleet/driver_report.h"
 #include "app/fleet/fleet_incident.h"
 #include "app/fleet/fleet_inspection.h"
+#include "app/fleet/fleet_status.h"
 #include "app/fleet/fleet_summary.h"
 #include "app/fleet/fleet_trip.h"
 #include "app/fleet/fuel_log.h"
@@ -98,6 +99,20 @@ public:
     static QCoro::Task<> updateMaintenance(MaintenanceChanges changes);
     static QCoro::Task<> updateMaintenanceStatus(QString recordId, QString status, std::optional<QDate> completedDate);
     static QCoro::Task<> deleteMaintenance(QString recordId);
+
+    // The maintenance changes that move the vehicle's columns too, each one transaction: a failed
+    // vehicle write leaves the record as it was. Cost must be finite and not negative.
+    // With `updateNextDue` and a scheduled date, the vehicle's next service falls due on that date.
+    static QCoro::Task<MaintenanceRecord> addMaintenanceRecord(MaintenanceDraft draft, bool updateNextDue);
+    // As above; a completed date that changed and is later than the vehicle's last service date
+    // becomes that date.
+    static QCoro::Task<> editMaintenanceRecord(MaintenanceChanges changes, bool updateNextDue);
+    // Forward in the flow only. In service takes the vehicle out and drops its next due date;
+    // completion on `today` makes the vehicle active, records the service and drops a next due date
+    // within 7 days of the record's scheduled date.
+    static QCoro::Task<> advanceMaintenance(QString recordId, MaintenanceStatus status, QDate today);
+    // The vehicle goes back to active when this was its only record in service.
+    static QCoro::Task<> cancelMaintenance(QString recordId);
 
     // Counts, this month's fuel, the latest fills and the alerts. A failed vehicle read fails the
     // call; bookings, active trips and fuel each fail quietly to what they had.

@@ -443,6 +443,29 @@ run_cases fleet authenticated "$A" \
                            (select count(*) from public.companion_presence where id = '${ROW[companion_presence:A]}'))" \
   "the database sets a vehicle's updated_at|t|update public.vehicles set updated_at = '2000-01-01' where id = '$A_VEH';
      select updated_at > now() - interval '1 minute' from public.vehicles where id = '$A_VEH'"
+A_MAINT=${ROW[fleet_maintenance:A]}
+A_MAINT_VEH=${ROW[vehicles:A]}
+add_args="'service', 'S', '2030-03-10', null, 0, null, null, null, true"
+run_cases "fleet maintenance" authenticated "$A" \
+  "adding with the switch on moves the vehicle's next due date too|scheduled 2030-03-10|do \$\$ begin perform public.add_maintenance_record('$A_VEH', $add_args); end \$\$;
+     select concat_ws(' ', (select status from public.fleet_maintenance where vehicle_id = '$A_VEH' and description = 'S'),
+                           (select next_service_due from public.vehicles where id = '$A_VEH'))" \
+  "a cost of NaN is refused|ERR:22023:*finite*|select public.add_maintenance_record('$A_VEH', 'service', 'S', null, null, 'NaN', null, null, null, false)" \
+  "an infinite cost is refused on edit|ERR:22023:*finite*|select public.edit_maintenance_record('$A_MAINT', 'service', 'S', null, null, null, '-Infinity', null, null, null, false)" \
+  "a blank description is refused|ERR:22023:*Description required*|select public.edit_maintenance_record('$A_MAINT', 'service', '  ', null, null, null, 0, null, null, null, false)" \
+  "another company's vehicle takes no record|ERR:P0002:*Vehicle not found*|select public.add_maintenance_record('$B_VEH', $add_args)" \
+  "another company's record cannot be advanced|ERR:P0002:*not found*|select public.advance_maintenance_record('${ROW[fleet_maintenance:B]}', 'completed', '2030-01-01')" \
+  "another company's record cannot be cancelled|ERR:P0002:*not found*|select public.cancel_maintenance_record('${ROW[fleet_maintenance:B]}')" \
+  "a completed record does not go back into service|ERR:P0001:*cannot move*|update public.fleet_maintenance set status = 'completed' where id = '$A_MAINT';
+     select public.advance_maintenance_record('$A_MAINT', 'in_service', '2030-01-01')" \
+  "a record cannot be advanced to cancelled|ERR:22023:*|select public.advance_maintenance_record('$A_MAINT', 'cancelled', '2030-01-01')" \
+  "advancing to in service takes the vehicle out with it|in_service in_service|do \$\$ begin perform public.advance_maintenance_record('$A_MAINT', 'in_service', '2030-01-01'); end \$\$;
+     select concat_ws(' ', (select status from public.fleet_maintenance where id = '$A_MAINT'),
+                           (select status from public.vehicles where id = '$A_MAINT_VEH'))"
+run_cases "fleet maintenance as anon" anon "" \
+  "anon may not add maintenance|ERR:42501:*|select public.add_maintenance_record('$A_VEH', $add_args)" \
+  "anon may not cancel maintenance|ERR:42501:*|select public.cancel_maintenance_record('$A_MAINT')" \
+  "anon may not reach the vehicle writer|ERR:42501:*|select kestrel_private.patch_maintained_vehicle('$A_VEH', '{}')"
 check "fleet: deleting a company removes its fleet and time entries" "0 0 0" \
   "$(as service_role "" "delete from public.companies where id = '$A_CO';
      select concat_ws(' ', (select count(*) from public.vehicles where company_id = '$A_CO'),

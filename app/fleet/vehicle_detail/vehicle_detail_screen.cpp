@@ -9,6 +9,7 @@
 #include "app/fleet/fleet_labels.h"
 #include "app/fleet/fleet_service.h"
 #include "app/fleet/fleet_status.h"
+#include "app/fleet/maintenance/maintenance_tab.h"
 #include "app/fleet/vehicle_detail/inspections_tab.h"
 #include "app/fleet/vehicle_detail/vehicle_detail_rules.h"
 #include "app/ui/app_colors.h"
@@ -235,7 +236,7 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
     , m_infoGrid(new QGridLayout)
     , m_tripsContent(new QWidget)
     , m_fuelContent(new QWidget)
-    , m_maintenanceTab(new QWidget)
+    , m_maintenanceTab(new MaintenanceTab(m_vehicleId))
     , m_inspectionsTab(new InspectionsTab)
 {
     setObjectName(QStringLiteral("fleetVehicleDetail"));
@@ -266,9 +267,11 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
     m_fuelLayout->setContentsMargins(0, 16, 8, 24);
     m_fuelLayout->setSpacing(10);
 
-    auto *maintenancePlaceholder = new QVBoxLayout(m_maintenanceTab);
-    maintenancePlaceholder->addWidget(centredNote(QStringLiteral("Maintenance"), QStringLiteral("maintenancePlaceholder"),
-                                                  m_maintenanceTab));
+    // The maintenance tab shows this page's vehicle and records, and after each change waits for
+    // this page's reload.
+    m_maintenanceTab->setReload([this] { return load(); });
+    connect(m_maintenanceTab, &MaintenanceTab::messageRequested, this,
+            [this](const QString &text, bool error) { showMessage(text, error); });
 
     m_tabs->setObjectName(QStringLiteral("vehicleTabs"));
     m_tabs->setDocumentMode(true);
@@ -282,7 +285,7 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
 
     m_addMaintenance->setObjectName(QStringLiteral("addMaintenance"));
     m_addMaintenance->setToolTip(QStringLiteral("Add Maintenance (Ctrl+N)"));
-    m_addMaintenance->setAction([this] { Q_EMIT addMaintenanceRequested(); });
+    m_addMaintenance->setAction([this] { detach(m_maintenanceTab->addRecord(), this); });
     auto *corner = new QWidget(m_tabs);
     auto *cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 4, 0, 4);
@@ -341,6 +344,7 @@ void FleetVehicleDetailScreen::apply(VehicleDetailData loaded)
         m_fuelLogs = std::move(*loaded.fuelLogs);
     if (loaded.maintenance)
         m_maintenance = std::move(*loaded.maintenance);
+    m_maintenanceTab->setRecords(m_vehicle, m_maintenance);
     if (loaded.inspections)
         m_inspectionsTab->setInspections(*loaded.inspections);
     if (loaded.incidents)

@@ -17,6 +17,7 @@ namespace kestrel {
 
 class InspectionsTab;
 class KTButton;
+class MaintenanceTab;
 
 // One vehicle's page: Info (details, assignment, compliance, recent incidents), Trips, Fuel,
 // Maintenance and Inspections. Loads never show an error: the page keeps what it had, and a first
@@ -39,13 +40,10 @@ public:
     int infoColumnCount() const { return m_infoColumns; }
     KTButton *addMaintenanceButton() const { return m_addMaintenance; }
     InspectionsTab *inspectionsTab() const { return m_inspectionsTab; }
+    MaintenanceTab *maintenanceTab() const { return m_maintenanceTab; }
 
     void toggleStatus();
     void changeDriver();
-
-Q_SIGNALS:
-    // The hosted maintenance tab's add action.
-    void addMaintenanceRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,7 +83,7 @@ private:
     QWidget *m_tripsContent;
     QVBoxLayout *m_fuelLayout;
     QWidget *m_fuelContent;
-    QWidget *m_maintenanceTab;
+    MaintenanceTab *m_maintenanceTab;
     InspectionsTab *m_inspectionsTab;
 };
 

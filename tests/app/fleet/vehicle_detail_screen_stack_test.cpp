@@ -5,6 +5,7 @@
 #include "app/fleet/fleet_inspection.h"
 #include "app/fleet/fleet_dialogs.h"
 #include "app/fleet/fleet_routes.h"
+#include "app/fleet/maintenance/maintenance_tab.h"
 #include "app/fleet/vehicle_detail/inspections_tab.h"
 #include "app/fleet/vehicle_detail/vehicle_detail_screen.h"
 #include "app/shell/router_view.h"
@@ -23,6 +24,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
@@ -218,6 +220,11 @@ TEST_F(VehicleDetailScreenTest, PicturesOfEveryTabWithDatesIncidentsAndCardsInTw
                                   {"total_cost", 812.5}, {"station_name", "Engen Rivonia"}, {"odometer_at_fill", 48100}});
     insertRow("fleet_inspections", {{"vehicle_id", id}, {"inspected_at", "2025-03-05T06:00:00+00:00"},
                                     {"inspection_type", "pre_trip"}, {"horn_ok", false}, {"overall_pass", false}});
+    insertRow("fleet_maintenance", {{"vehicle_id", id}, {"maintenance_type", "service"}, {"description", "Major service"},
+                                    {"scheduled_date", dayFromToday(14)}, {"cost", 4500}, {"vendor", "Hilux Centre"}});
+    insertRow("fleet_maintenance", {{"vehicle_id", id}, {"maintenance_type", "oil_change"}, {"description", "Oil and filter"},
+                                    {"scheduled_date", "2025-03-05"}, {"completed_date", "2025-03-05"}, {"cost", 1500},
+                                    {"status", "completed"}});
 
     FleetVehicleDetailScreen *screen = open(id);
     ASSERT_NE(screen, nullptr);
@@ -292,17 +299,26 @@ TEST_F(VehicleDetailScreenTest, PicturesOfEveryTabWithDatesIncidentsAndCardsInTw
     QTest::keyClick(screen->tabs(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(screen->tabs()->currentIndex(), FleetVehicleDetailScreen::Maintenance);
     EXPECT_TRUE(screen->addMaintenanceButton()->isVisible());
-    int adds = 0;
-    QObject::connect(screen, &FleetVehicleDetailScreen::addMaintenanceRequested, screen, [&adds] { ++adds; });
+    EXPECT_EQ(screen->maintenanceTab()->records().size(), 2);
     QTest::keyClick(screen->tabs(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(adds, 1);
+    QDialog *form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        form = qobject_cast<QDialog *>(screen->maintenanceTab()->openSheet());
+        return form && form->isVisible();
+    }, 5000)) << "Ctrl+N opens the add form";
+    form->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->maintenanceTab()->openSheet() == nullptr; }, 5000));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    screen->tabs()->setFocus();
     savePictures("vehicle_detail_maintenance");
 
     QTest::keyClick(screen->tabs(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(screen->tabs()->currentIndex(), FleetVehicleDetailScreen::Inspections);
     EXPECT_FALSE(screen->addMaintenanceButton()->isVisible());
     QTest::keyClick(screen->tabs(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(adds, 1) << "Ctrl+N adds only on the Maintenance tab";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->maintenanceTab()->openSheet(), nullptr) << "Ctrl+N adds only on the Maintenance tab";
     EXPECT_EQ(texts(screen->inspectionsTab(), "inspectionTitle"), QStringList({"pre trip inspection"}));
     EXPECT_EQ(texts(screen->inspectionsTab(), "inspectionLine"), QStringList({"5/3/2025 · 1 issue"}));
     EXPECT_EQ(texts(screen->inspectionsTab(), "inspectionResult"), QStringList({"FAIL"}));

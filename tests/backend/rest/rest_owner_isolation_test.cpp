@@ -329,6 +329,8 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
     const QString aQuote = rowOf(tables, tableNamed(tables, QStringLiteral("quotes")), a);
     const QString aInvoice = rowOf(tables, tableNamed(tables, QStringLiteral("invoices")), a);
     rowOf(tables, tableNamed(tables, QStringLiteral("app_settings")), b);
+    const QString bVehicle = rowOf(tables, tableNamed(tables, QStringLiteral("vehicles")), b);
+    const QString bMaintenance = rowOf(tables, tableNamed(tables, QStringLiteral("fleet_maintenance")), b);
     // B has a member due for pay, which A's payroll run must not book.
     rowOf(tables, tableNamed(tables, QStringLiteral("team_members")), b);
     superuserValue("update public.team_members set salary = 1000, pay_date = 1, joined_at = '2020-01-01' where company_id = $1",
@@ -384,6 +386,33 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
          }},
         {QStringLiteral("add_cash_deposit"), [&] { EXPECT_EQ(call("add_cash_deposit", {{"amount", 5}}).status, 200); }},
         {QStringLiteral("create_payroll_expenses"), [&] { EXPECT_EQ(call("create_payroll_expenses", {}).status, 200); }},
+        {QStringLiteral("add_maintenance_record"),
+         [&] {
+             EXPECT_GE(call("add_maintenance_record", {{"p_vehicle_id", bVehicle}, {"p_maintenance_type", "service"},
+                                                       {"p_description", "taken"}, {"p_scheduled_date", "2030-01-01"},
+                                                       {"p_odometer_at_service", QJsonValue()}, {"p_cost", 1},
+                                                       {"p_vendor", QJsonValue()}, {"p_invoice_ref", QJsonValue()},
+                                                       {"p_notes", QJsonValue()}, {"p_update_next_due", true}})
+                           .status,
+                       400);
+         }},
+        {QStringLiteral("edit_maintenance_record"),
+         [&] {
+             EXPECT_GE(call("edit_maintenance_record", {{"p_id", bMaintenance}, {"p_maintenance_type", "service"},
+                                                        {"p_description", "taken"}, {"p_scheduled_date", "2030-01-01"},
+                                                        {"p_completed_date", "2030-01-01"}, {"p_odometer_at_service", 1},
+                                                        {"p_cost", 1}, {"p_vendor", QJsonValue()}, {"p_invoice_ref", QJsonValue()},
+                                                        {"p_notes", QJsonValue()}, {"p_update_next_due", true}})
+                           .status,
+                       400);
+         }},
+        {QStringLiteral("advance_maintenance_record"),
+         [&] {
+             EXPECT_GE(call("advance_maintenance_record", {{"p_id", bMaintenance}, {"p_status", "completed"}, {"p_today", "2030-01-01"}}).status,
+                       400);
+         }},
+        {QStringLiteral("cancel_maintenance_record"),
+         [&] { EXPECT_GE(call("cancel_maintenance_record", {{"p_id", bMaintenance}}).status, 400); }},
     };
 
     const auto procedures = superuserRows(R"SQL(

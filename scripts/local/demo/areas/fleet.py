@@ -29,7 +29,7 @@ def seed(owner, today):
         "make": make, "model": model, "vehicle_type": kind, "year": year, "odometer": odometer,
         "service_odo_limit": limit, "fuel_type": "Diesel" if kind != "Sedan" else "Petrol",
         "assigned_driver_id": owner.id("team_members", driver) if driver else None,
-        "status": "active", "license_expiry": (today + datetime.timedelta(days=licence)).isoformat(),
+        "status": "in_service" if key == "quantum" else "active", "license_expiry": (today + datetime.timedelta(days=licence)).isoformat(),
         "insurance_expiry": (today + datetime.timedelta(days=insurance)).isoformat(),
         "last_service_date": (today - datetime.timedelta(days=120)).isoformat(),
         "next_service_due": (today + datetime.timedelta(days=20 if key == "polo" else 90)).isoformat(),
@@ -52,6 +52,19 @@ def seed(owner, today):
         "scheduled_date": (today + datetime.timedelta(days=9)).isoformat(), "completed_date": None,
         "cost": 0.0, "vendor": "Karoo Auto Centre", "invoice_ref": None,
     })
+    # One of each other stage, so the maintenance tab shows its groups and status colours.
+    for key, name, kind, description, status, days, cost, vendor in [
+        ("hilux", "hilux/oil", "oil_change", "Oil and filter at 85,000 km", "scheduled", 24, 0.0, None),
+        ("quantum", "quantum/clutch", "other", "Clutch plate and release bearing", "in_service", -2, 7420.0, "N1 Clutch & Brake"),
+        ("ranger", "ranger/tyres", "tyre_change", "Four all-terrain tyres", "pending", 5, 9860.0, "Tiger Wheel & Tyre"),
+        ("ranger", "ranger/wipers", "other", "Wiper blades", "cancelled", -30, 0.0, None),
+    ]:
+        maintenance.append({
+            "id": owner.id("fleet_maintenance", name), "company_id": owner.company_id,
+            "vehicle_id": owner.id("vehicles", key), "maintenance_type": kind, "description": description,
+            "status": status, "scheduled_date": (today + datetime.timedelta(days=days)).isoformat(),
+            "completed_date": None, "cost": cost, "vendor": vendor, "invoice_ref": None,
+        })
     owner.upsert("fleet_maintenance", maintenance)
 
     owner.upsert("fleet_fuel_logs", [{
