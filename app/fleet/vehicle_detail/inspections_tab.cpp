@@ -6,6 +6,7 @@
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_card.h"
 #include "app/ui/material_icon.h"
+#include "app/ui/row_keys.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -238,6 +239,7 @@ InspectionsTab::InspectionsTab(QWidget *parent)
     : QWidget(parent)
     , m_content(new QWidget)
     , m_layout(new QVBoxLayout(m_content))
+    , m_keys(new RowKeys(this))
 {
     setObjectName(QStringLiteral("inspectionsTab"));
     auto *outer = new QVBoxLayout(this);
@@ -284,6 +286,7 @@ void InspectionsTab::rebuild()
         delete item;
     }
     m_cards.clear();
+    m_keys->clear();
     if (m_inspections.isEmpty()) {
         QLabel *none = text(QStringLiteral("No inspections"),
                             QStringLiteral("color: %1; font-size: 15px;").arg(AppColors::muted().name()), m_content,
@@ -320,6 +323,8 @@ void InspectionsTab::rebuild()
         card->setObjectName(QStringLiteral("inspectionCard"));
         card->setFocusPolicy(Qt::StrongFocus);
         m_cards << card;
+        // Arrow keys move between the cards, Enter opens one; inspections are never deleted here.
+        m_keys->add(card, [this, i] { openSheet(i); }, {});
         m_layout->addWidget(card);
     }
     m_layout->addStretch(1);

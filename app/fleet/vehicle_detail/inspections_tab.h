@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace kestrel {
 
 class KTCard;
+class RowKeys;
 
 // One inspection in full: result, checklist, failed items, defects, notes and the driver's
 // signature. Modal and resizable; it opens at three quarters of the window's height and Esc closes it.
@@ -46,6 +47,7 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_layout;
     QList<KTCard *> m_cards;
+    RowKeys *m_keys;
     QPointer<InspectionSheet> m_sheet;
 };
 

@@ -383,6 +383,16 @@ TEST_F(VehicleDetailScreenTest, PicturesOfInspectionSheetsWithSignaturesAsStored
         return label ? label->text() : QStringLiteral("<none>");
     };
 
+    // Arrow keys walk the cards and Enter opens one.
+    tab->cards().at(0)->setFocus();
+    QTest::keyClick(tab->cards().at(0), Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->cards().at(1)->hasFocus(); }, 2000));
+    QTest::keyClick(tab->cards().at(1), Qt::Key_Return);
+    ASSERT_NE(tab->openedSheet(), nullptr);
+    EXPECT_EQ(tab->openedSheet()->findChild<QLabel *>("sheetLine")->text(), "3/3/2025 · Odometer N/A");
+    tab->openedSheet()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->openedSheet() == nullptr; }, 5000));
+
     // A click on the card opens the sheet: modal, resizable, three quarters of the window high.
     QTest::mouseClick(tab->cards().at(3), Qt::LeftButton);
     InspectionSheet *sheet = tab->openedSheet();
