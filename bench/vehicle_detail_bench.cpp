@@ -33,6 +33,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace kestrel;
@@ -94,9 +95,12 @@ int main(int argc, char **argv)
         if (!companyId)
             return 1;
         QString vehicleId;
+        QString emptyId; // a vehicle without rows: the page's cost apart from its lists
         for (const Vehicle &vehicle : runTask(FleetService::getAll(), kLimit)) {
             if (vehicle.registration == QLatin1String("CA DETAIL"))
                 vehicleId = vehicle.id;
+            else if (vehicle.registration == QLatin1String("CA 002"))
+                emptyId = vehicle.id;
         }
         if (vehicleId.isEmpty()) {
             std::fprintf(stderr, "vehicle_detail_bench: no vehicle CA DETAIL; seed bench/vehicle_detail_fixture.sql\n");
@@ -141,31 +145,49 @@ int main(int argc, char **argv)
                                  + data.incidents.value_or(QList<FleetIncident>()).size();
 
         bool laidOut = true;
-        int inspectionCards = 0;
-        const double screen = medianMs(runs, [&] {
+        std::unique_ptr<router::Router> router;
+        std::unique_ptr<RouterView> view;
+        const auto page = [&] { return view ? qobject_cast<FleetVehicleDetailScreen *>(view->currentPage()) : nullptr; };
+        const auto openPage = [&](const QString &id) {
+            view.reset();
             router::Router::Options options;
             options.routes = fleetRoutes();
-            options.initialLocation = QStringLiteral("/fleet/vehicle/") + vehicleId;
-            router::Router router(std::move(options));
-            RouterView view(router);
-            view.resize(1440, 920);
-            view.show();
+            options.initialLocation = QStringLiteral("/fleet/vehicle/") + id;
+            router = std::make_unique<router::Router>(std::move(options));
+            view = std::make_unique<RouterView>(*router);
+            view->resize(1440, 920);
+            view->show();
             laidOut = laidOut && spinUntil([&] {
-                auto *page = qobject_cast<FleetVehicleDetailScreen *>(view.currentPage());
-                return page && !page->isLoading() && page->vehicle() && page->infoColumnCount() > 0;
+                FleetVehicleDetailScreen *shown = page();
+                return shown && !shown->isLoading() && shown->vehicle() && shown->infoColumnCount() > 0;
             });
             QCoreApplication::sendPostedEvents();
-            if (auto *page = qobject_cast<FleetVehicleDetailScreen *>(view.currentPage()))
-                inspectionCards = int(page->inspectionsTab()->cards().size());
-        });
+        };
+        const double emptyScreen = emptyId.isEmpty() ? 0 : medianMs(runs, [&] { openPage(emptyId); });
+        const double screen = medianMs(runs, [&] { openPage(vehicleId); });
+        // The other four tabs are built when first selected.
+        int inspectionCards = 0;
+        const double tabs = medianMs(
+            runs,
+            [&] {
+                for (int tab = FleetVehicleDetailScreen::Trips; tab <= FleetVehicleDetailScreen::Inspections; ++tab) {
+                    page()->tabs()->setCurrentIndex(tab);
+                    QCoreApplication::sendPostedEvents();
+                }
+                inspectionCards = int(page()->inspectionsTab()->cards().size());
+            },
+            [&] { openPage(vehicleId); });
+        view.reset();
 
         std::printf("vehicle_detail_bench: %lld rows read, %lld in the page's five lists, %d inspection cards, median of %d runs\n",
                     static_cast<long long>(rows), static_cast<long long>(listed), inspectionCards, runs);
         std::printf("%-58s %9.2f ms\n", "raw fetch (vehicles, then the five lists side by side)", raw);
         std::printf("%-58s %9.2f ms\n", "rows read into records from those bytes", parse);
         std::printf("%-58s %9.2f ms  (%.2f× the raw fetch)\n", "loadVehicleDetail (fetch and read)", load, raw > 0 ? load / raw : 0);
+        std::printf("%-58s %9.2f ms\n", "the page of a vehicle without rows, opened to laid out", emptyScreen);
         std::printf("%-58s %9.2f ms  (%.2f× the raw fetch)\n", "/fleet/vehicle/:id opened to laid out, 1440x920", screen,
                     raw > 0 ? screen / raw : 0);
+        std::printf("%-58s %9.2f ms\n", "Trips, Fuel, Maintenance, Inspections each selected once", tabs);
         if (!laidOut)
             std::printf("\na run timed out before the page was laid out\n");
     } catch (const std::exception &error) {

@@ -70,7 +70,8 @@ QLabel *text(const QString &value, const QString &style, QWidget *parent, const 
 {
     auto *label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -253,6 +254,17 @@ InspectionsTab::InspectionsTab(QWidget *parent)
     outer->addWidget(scroll);
     m_layout->setContentsMargins(0, 16, 8, 24);
     m_layout->setSpacing(10);
+    // One sheet for all cards rather than one per label.
+    m_content->setStyleSheet(QStringLiteral("QLabel#inspectionTitle { font-weight: 600; }"
+                                            "QLabel#inspectionLine { color: %1; font-size: 12px; }"
+                                            "QLabel#inspectionResult { font-weight: 700; color: %1; }"
+                                            "QLabel#inspectionResult[result=\"%2\"] { color: %3; }"
+                                            "QLabel#inspectionResult[result=\"%4\"] { color: %5; }")
+                                 .arg(AppColors::muted().name())
+                                 .arg(int(CheckResult::Passed))
+                                 .arg(kGreen.name())
+                                 .arg(int(CheckResult::Failed))
+                                 .arg(kRed.name()));
     rebuild();
 }
 
@@ -305,15 +317,13 @@ void InspectionsTab::rebuild()
         line->addWidget(iconLabel(iconOf(overall), colourOf(overall), 24, row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(vehicle_detail::inspectionTitle(inspection.inspectionType), QStringLiteral("font-weight: 600;"), row,
+        texts->addWidget(text(vehicle_detail::inspectionTitle(inspection.inspectionType), {}, row,
                               QStringLiteral("inspectionTitle")));
-        texts->addWidget(text(vehicle_detail::inspectionLine(inspection),
-                              QStringLiteral("color: %1; font-size: 12px;").arg(AppColors::muted().name()), row,
-                              QStringLiteral("inspectionLine")));
+        texts->addWidget(text(vehicle_detail::inspectionLine(inspection), {}, row, QStringLiteral("inspectionLine")));
         line->addLayout(texts, 1);
-        line->addWidget(text(vehicle_detail::resultText(overall),
-                             QStringLiteral("color: %1; font-weight: 700;").arg(colourOf(overall).name()), row,
-                             QStringLiteral("inspectionResult")));
+        QLabel *result = text(vehicle_detail::resultText(overall), {}, row, QStringLiteral("inspectionResult"));
+        result->setProperty("result", int(overall));
+        line->addWidget(result);
         line->addWidget(iconLabel(QStringLiteral("chevron_right"), AppColors::muted(), 20, row));
         KTCardOptions options;
         options.padding = QMargins(16, 12, 16, 12);

@@ -193,11 +193,23 @@ void clear(QLayout *layout)
     }
 }
 
+// The Trips and Fuel tabs style their cards through one sheet on the list: fifty cards with a sheet
+// each cost more than the rest of the page together.
+QString recordListSheet()
+{
+    return QStringLiteral("QFrame#tripCard, QFrame#fuelCard { background: white; border: 1px solid %1; border-radius: 12px; }"
+                          "QLabel#recordTitle { font-weight: 600; }"
+                          "QLabel#recordLine, QLabel#fuelOdometer, QLabel#tripStatus { color: %2; font-size: 12px; }"
+                          "QLabel#tripStatus[active=\"true\"] { color: %3; }")
+        .arg(AppColors::borderSubtle().name(), AppColors::muted().name(), kBlue.name());
+}
+
 // A record card of the Trips and Fuel tabs: icon, two lines, and a trailing text.
 QFrame *recordCard(const QString &name, QWidget *icon, const QString &title, const QString &line, QWidget *trailing,
                    QWidget *parent)
 {
-    QFrame *card = outlinedCard(name, parent);
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
@@ -208,12 +220,10 @@ QFrame *recordCard(const QString &name, QWidget *icon, const QString &title, con
     auto *heading = new QLabel(title, card);
     heading->setObjectName(QStringLiteral("recordTitle"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(heading);
     auto *second = new QLabel(line, card);
     second->setObjectName(QStringLiteral("recordLine"));
     second->setTextFormat(Qt::PlainText);
-    second->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppColors::muted().name()));
     texts->addWidget(second);
     row->addLayout(texts, 1);
     if (trailing) {
@@ -266,6 +276,8 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
     m_fuelLayout = new QVBoxLayout(m_fuelContent);
     m_fuelLayout->setContentsMargins(0, 16, 8, 24);
     m_fuelLayout->setSpacing(10);
+    m_tripsContent->setStyleSheet(recordListSheet());
+    m_fuelContent->setStyleSheet(recordListSheet());
 
     // The maintenance tab shows this page's vehicle and records, and after each change waits for
     // this page's reload.
@@ -293,7 +305,10 @@ FleetVehicleDetailScreen::FleetVehicleDetailScreen(QString vehicleId, QWidget *p
     cornerRow->addWidget(m_addMaintenance);
     m_addMaintenance->setParent(corner);
     m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { followTab(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        buildTab(index);
+        followTab();
+    });
 
     const auto shortcut = [this](const QKeySequence &keys, auto action) {
         auto *key = new QShortcut(keys, this);
@@ -344,9 +359,8 @@ void FleetVehicleDetailScreen::apply(VehicleDetailData loaded)
         m_fuelLogs = std::move(*loaded.fuelLogs);
     if (loaded.maintenance)
         m_maintenance = std::move(*loaded.maintenance);
-    m_maintenanceTab->setRecords(m_vehicle, m_maintenance);
     if (loaded.inspections)
-        m_inspectionsTab->setInspections(*loaded.inspections);
+        m_inspections = std::move(*loaded.inspections);
     if (loaded.incidents)
         m_incidents = std::move(*loaded.incidents);
     rebuild();
@@ -359,10 +373,34 @@ void FleetVehicleDetailScreen::rebuild()
     m_tabs->setVisible(m_vehicle.has_value());
     if (!m_vehicle)
         return;
-    rebuildInfo();
-    rebuildTrips();
-    rebuildFuel();
+    // Only the tab in view is built now; each other one when it is first selected.
+    m_stale.fill(true);
+    buildTab(m_tabs->currentIndex());
     followTab();
+}
+
+void FleetVehicleDetailScreen::buildTab(int index)
+{
+    if (!m_vehicle || index < 0 || index >= int(m_stale.size()) || !m_stale.at(std::size_t(index)))
+        return;
+    m_stale.at(std::size_t(index)) = false;
+    switch (Tab(index)) {
+    case Info:
+        rebuildInfo();
+        return;
+    case Trips:
+        rebuildTrips();
+        return;
+    case Fuel:
+        rebuildFuel();
+        return;
+    case Maintenance:
+        m_maintenanceTab->setRecords(m_vehicle, m_maintenance);
+        return;
+    case Inspections:
+        m_inspectionsTab->setInspections(m_inspections);
+        return;
+    }
 }
 
 QList<QWidget *> FleetVehicleDetailScreen::infoCards() const
@@ -530,8 +568,7 @@ void FleetVehicleDetailScreen::rebuildTrips()
         const bool running = trip.status == FleetStatus::kTripInProgress;
         auto *status = new QLabel(trip.status);
         status->setObjectName(QStringLiteral("tripStatus"));
-        status->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                  .arg(trip.isActive() ? kBlue.name() : AppColors::muted().name()));
+        status->setProperty("active", trip.isActive());
         m_tripsLayout->addWidget(recordCard(QStringLiteral("tripCard"),
                                             iconLabel(running ? QStringLiteral("play_arrow") : QStringLiteral("check"),
                                                       running ? kBlue : kGreen, 22, nullptr),
@@ -553,7 +590,6 @@ void FleetVehicleDetailScreen::rebuildFuel()
         if (log.odometerAtFill) {
             odometer = new QLabel(QString::number(*log.odometerAtFill) + QStringLiteral(" km"));
             odometer->setObjectName(QStringLiteral("fuelOdometer"));
-            odometer->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(AppColors::muted().name()));
         }
         m_fuelLayout->addWidget(recordCard(QStringLiteral("fuelCard"),
                                            iconLabel(QStringLiteral("local_gas_station"), AppColors::slate(), 22, nullptr),

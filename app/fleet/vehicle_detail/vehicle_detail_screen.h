@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <array>
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -51,6 +53,8 @@ protected:
 private:
     void apply(VehicleDetailData loaded);
     void rebuild();
+    // Builds a tab from the loaded data the first time it shows after a load.
+    void buildTab(int index);
     void rebuildInfo();
     void placeInfoCards();
     void rebuildTrips();
@@ -66,10 +70,12 @@ private:
     QList<FleetTrip> m_trips;
     QList<FuelLog> m_fuelLogs;
     QList<MaintenanceRecord> m_maintenance;
+    QList<FleetInspection> m_inspections;
     QList<FleetIncident> m_incidents;
     quint64 m_generation = 0;
     int m_loadsStarted = 0;
     bool m_writing = false;
+    std::array<bool, 5> m_stale{};
 
     QWidget *m_body;
     QLabel *m_notFound;
