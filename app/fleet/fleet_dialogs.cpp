@@ -4,6 +4,7 @@
 #include "app/core/clock.h"
 #include "app/core/detach.h"
 #include "app/fleet/fleet_labels.h"
+#include "app/fleet/maintenance_rules.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/dialog_answer.h"
@@ -48,14 +49,6 @@ const QList<std::pair<QString, QString>> kFuelTypes = {
     {QStringLiteral("Diesel"), QStringLiteral("diesel")},     {QStringLiteral("Petrol"), QStringLiteral("petrol")},
     {QStringLiteral("Electric"), QStringLiteral("electric")}, {QStringLiteral("Hybrid"), QStringLiteral("hybrid")},
     {QStringLiteral("LPG"), QStringLiteral("lpg")},
-};
-
-const QList<std::pair<QString, QString>> kServiceTypes = {
-    {QStringLiteral("Full Service"), QStringLiteral("service")},
-    {QStringLiteral("Oil Change"), QStringLiteral("oil_change")},
-    {QStringLiteral("Tyre Change"), QStringLiteral("tyre_change")},
-    {QStringLiteral("Brake Service"), QStringLiteral("brake_service")},
-    {QStringLiteral("Other"), QStringLiteral("other")},
 };
 
 QLabel *fieldLabel(const QString &text, QWidget *parent)
@@ -353,8 +346,8 @@ ServiceBookingDialog::ServiceBookingDialog(const QString &title, const QString &
     content()->addWidget(due);
     content()->addWidget(fieldLabel(QStringLiteral("Service Type"), this));
     m_type->setObjectName(QStringLiteral("serviceType"));
-    for (const auto &[text, value] : kServiceTypes)
-        m_type->addItem(text, value);
+    for (const auto &type : maintenance_rules::kMaintenanceTypes)
+        m_type->addItem(QString::fromLatin1(type.label), QString::fromLatin1(type.value));
     content()->addWidget(m_type);
     content()->addWidget(fieldLabel(QStringLiteral("Description"), this));
     m_description->setObjectName(QStringLiteral("description"));

@@ -5,6 +5,7 @@
 #include "app/fleet/maintenance_rules.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/card_painter.h"
 #include "app/ui/flow_layout.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
@@ -136,6 +137,16 @@ MaintenanceCard::MaintenanceCard(MaintenanceRecord record, MaintenanceCardAction
 bool MaintenanceCard::overdue() const
 {
     return m_record.isOverdue() && m_record.status != u"completed";
+}
+
+CardLook MaintenanceCard::look() const
+{
+    CardLook look = KTCard::look();
+    if (overdue()) {
+        look.border = QColor(0xef, 0x9a, 0x9a);
+        look.borderWidth = 1.5;
+    }
+    return look;
 }
 
 QMenu *MaintenanceCard::openMenu(const QPoint &globalPos)

@@ -40,6 +40,7 @@ public:
     static QString statusIcon(const QString &status);
 
 protected:
+    CardLook look() const override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

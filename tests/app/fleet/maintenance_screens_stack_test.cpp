@@ -42,14 +42,14 @@ using test::runTask;
 using test::StackEnv;
 using test::superuserQuery;
 
-class MaintenanceTabTest : public ::testing::Test {
+class MaintenanceTabStackTest : public ::testing::Test {
 protected:
-    MaintenanceTabTest()
+    MaintenanceTabStackTest()
     {
         AppTheme::apply(ThemePreset::all().front());
         UiTiming::setScale(0);
     }
-    ~MaintenanceTabTest() override
+    ~MaintenanceTabStackTest() override
     {
         tab.reset();
         DialogAnswer::setNextAnswer(std::nullopt);
@@ -150,7 +150,7 @@ protected:
     QStringList messages;
 };
 
-TEST_F(MaintenanceTabTest, AddARecordByTypingAdvanceItThenDeleteIt)
+TEST_F(MaintenanceTabStackTest, AddARecordByTypingAdvanceItThenDeleteIt)
 {
     const QString car = vehicle("registration, odometer, service_odo_limit", "'CA 123', 84200, 90000");
     openTab(car);
@@ -265,7 +265,7 @@ TEST_F(MaintenanceTabTest, AddARecordByTypingAdvanceItThenDeleteIt)
     EXPECT_EQ(cardOf("90 000 km full service"), nullptr);
 }
 
-TEST_F(MaintenanceTabTest, EditingShowsTheStoredFieldsAndCancellingReturnsTheVehicle)
+TEST_F(MaintenanceTabStackTest, EditingShowsTheStoredFieldsAndCancellingReturnsTheVehicle)
 {
     const QString car = vehicle("registration, status", "'GP 5', 'in_service'");
     record(car, "Gearbox", "in_service", "other", "1234.56", {}, "Gearbox Guys");
