@@ -5,7 +5,7 @@
 #include "app/fleet/fleet_driver_trips_screen.h"
 #include "app/fleet/fleet_report_screen.h"
 #include "app/fleet/live_map/fleet_live_map_screen.h"
-#include "app/shell/placeholder_route.h"
+#include "app/fleet/vehicle_detail/vehicle_detail_screen.h"
 
 namespace kestrel {
 
@@ -16,7 +16,10 @@ std::vector<router::Route> fleetRoutes()
 {
     return {
         Route::path(QStringLiteral("/fleet"), [](const RouteState &) { return new FleetDashboardScreen; },
-                    {placeholderRoute(QStringLiteral("vehicle/:vehicleId"), QStringLiteral("FleetVehicleDetailScreen")),
+                    {Route::path(QStringLiteral("vehicle/:vehicleId"),
+                                 [](const RouteState &state) {
+                                     return new FleetVehicleDetailScreen(state.pathParameter(QStringLiteral("vehicleId")));
+                                 }),
                      Route::path(QStringLiteral("live-map"), [](const RouteState &) { return new FleetLiveMapScreen; }),
                      Route::path(QStringLiteral("driver/:driverId/trips"),
                                  [](const RouteState &state) {

@@ -1,6 +1,7 @@
 #include "app/customers/jobcards/job_card.h"
 
 #include "app/core/json_field_reader.h"
+#include "app/core/signature_bytes.h"
 
 #include <QDate>
 #include <QStringList>
@@ -94,13 +95,7 @@ QJsonObject JobCard::toJson() const
 
 std::optional<QByteArray> JobCard::signatureBytes() const
 {
-    if (signatureBase64.isEmpty())
-        return std::nullopt;
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(signatureBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return std::nullopt;
-    return decoded.decoded;
+    return kestrel::signatureBytes(signatureBase64);
 }
 
 std::optional<QString> JobCard::durationLabel() const

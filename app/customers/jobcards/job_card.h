@@ -25,7 +25,7 @@ struct JobCard {
     QString startTime;
     QString endTime;
     QString notes;
-    // Base64 PNG; empty is no signature.
+    // Base64 PNG or a data link of one; empty is no signature.
     QString signatureBase64;
     QDateTime createdAt;
 
@@ -39,7 +39,7 @@ struct JobCard {
     // "8:5:00" -> "08:05"; a text without a colon stays as it is.
     static QString normalizeTime(const QString &text);
 
-    // The decoded PNG; none when empty or not Base64.
+    // The decoded PNG (signatureBytes of app/core); none when empty or not Base64.
     std::optional<QByteArray> signatureBytes() const;
     // "9h", "45m", "9h 30m"; none unless the end is after the start.
     std::optional<QString> durationLabel() const;

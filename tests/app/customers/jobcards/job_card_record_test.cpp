@@ -113,7 +113,7 @@ TEST(JobCardRecord, ReadsTheRestAndRefusesABrokenDate)
     EXPECT_THROW(JobCard::fromJson(rowWith({{"id", QJsonValue()}})), JsonTypeError);
 }
 
-TEST(JobCardRecord, SignatureBytesOnlyForValidBase64)
+TEST(JobCardRecord, SignatureBytesFromBase64OrADataLinkOnly)
 {
     const QByteArray png("\x89PNG\r\n\x1a\nrest", 12);
     const struct {
@@ -122,6 +122,7 @@ TEST(JobCardRecord, SignatureBytesOnlyForValidBase64)
     } cases[] = {
         {"", std::nullopt},
         {QString::fromLatin1(png.toBase64()), png},
+        {"data:image/png;base64," + QString::fromLatin1(png.toBase64()), png},
         {"not base64!", std::nullopt},
         {"QUJD=", std::nullopt},
     };
