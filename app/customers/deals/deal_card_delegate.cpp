@@ -1,0 +1,213 @@
+#include "app/customers/deals/deal_card_delegate.h"
+
+#include "app/core/money_format.h"
+#include "app/customers/deals/deal.h"
+#include "app/customers/deals/deal_card_model.h"
+#include "app/ui/app_colors.h"
+#include "app/ui/app_text_styles.h"
+#include "app/ui/card_painter.h"
+#include "app/ui/material_icon.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kPad = 14;
+constexpr int kButton = 26;
+constexpr int kChipHeight = 22;
+
+QRect bodyOf(const QRect &rect)
+{
+    return rect.adjusted(4, 4, -4, -8);
+}
+
+bool hasPrevious(const Deal &deal)
+{
+    const std::optional<DealStage> stage = DealStages::fromWire(deal.stage);
+    return stage && DealStages::previous(*stage).has_value();
+}
+
+bool hasNext(const Deal &deal)
+{
+    const std::optional<DealStage> stage = DealStages::fromWire(deal.stage);
+    return stage && DealStages::next(*stage).has_value();
+}
+
+QString chipText(int probability)
+{
+    return QString::number(probability) + QLatin1Char('%');
+}
+
+QRect chipRect(const QRect &body, int probability)
+{
+    const QFont font = AppTextStyles::inter(11, 600);
+    const int width = QFontMetrics(font).horizontalAdvance(chipText(probability)) + 18;
+    const int top = body.bottom() - kPad - kButton + (kButton - kChipHeight) / 2 + 1;
+    return {body.left() + kPad, top, width, kChipHeight};
+}
+
+void paintSquare(QPainter *painter, const QRect &box, const QString &icon, bool hovered, bool enabled)
+{
+    QColor fill = hovered && enabled ? AppColors::primary() : AppColors::primarySoft();
+    QColor ink = hovered && enabled ? QColor(Qt::white) : AppColors::primary();
+    if (!enabled) {
+        fill = AppColors::surfaceBg();
+        ink = AppColors::muted();
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(box), 7, 7);
+    MaterialIcon::paint(*painter, QRectF(box).adjusted(4, 4, -4, -4), icon, ink);
+}
+
+} // namespace
+
+QColor DealCardDelegate::chipColour(int probability)
+{
+    if (probability >= 70)
+        return QColor(0x05, 0x96, 0x69);
+    if (probability >= 40)
+        return QColor(0xD9, 0x77, 0x06);
+    return QColor(0x94, 0xA3, 0xB8);
+}
+
+QRect DealCardDelegate::partRect(const QRect &rect, Part part)
+{
+    const QRect body = bodyOf(rect);
+    const int top = body.bottom() - kPad - kButton + 1;
+    // From the right: menu button, convert, forward, back.
+    const int more = body.right() - kPad - kButton + 1;
+    const int convert = more - 6 - kButton;
+    const int forward = convert - 8 - kButton;
+    const int back = forward - 4 - kButton;
+    switch (part) {
+    case Part::More:
+        return {more, top, kButton, kButton};
+    case Part::Convert:
+        return {convert, top, kButton, kButton};
+    case Part::Forward:
+        return {forward, top, kButton, kButton};
+    case Part::Back:
+        return {back, top, kButton, kButton};
+    case Part::Card:
+        return body;
+    default:
+        return {};
+    }
+}
+
+DealCardDelegate::Part DealCardDelegate::partAt(const QRect &rect, const QPoint &pos, const Deal &deal)
+{
+    const QRect body = bodyOf(rect);
+    if (!body.contains(pos))
+        return Part::None;
+    if (partRect(rect, Part::More).contains(pos))
+        return Part::More;
+    if (partRect(rect, Part::Convert).contains(pos))
+        return Part::Convert;
+    if (hasNext(deal) && partRect(rect, Part::Forward).contains(pos))
+        return Part::Forward;
+    if (hasPrevious(deal) && partRect(rect, Part::Back).contains(pos))
+        return Part::Back;
+    if (chipRect(body, deal.probability).contains(pos))
+        return Part::Chip;
+    return Part::Card;
+}
+
+void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const DealCardModel *>(index.model());
+    if (!model)
+        return;
+    const Deal &deal = model->dealAt(index.row());
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
+    QPoint pointer(-1, -1);
+    if (hovered && option.widget)
+        pointer = option.widget->property(kHoverProperty).toPoint();
+    const Part under = hovered ? partAt(option.rect, pointer, deal) : Part::None;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect body = bodyOf(option.rect);
+    CardLook look;
+    look.radius = 12;
+    look.border = (hovered || focused) ? AppColors::primary() : AppColors::borderSubtle();
+    look.borderWidth = focused ? 2 : 1;
+    look.shadow = QColor(15, 23, 42, hovered ? 26 : 10);
+    look.shadowBlur = 6;
+    CardPainter::paintCached(*painter, body, look);
+
+    const int left = body.left() + kPad;
+    const int right = body.right() - kPad;
+    const int width = right - left;
+
+    // Title and value share the first line; the value keeps its width, the title gives way.
+    const QFont valueFont = AppTextStyles::inter(14, 700);
+    const QString value = MoneyFormat::list(deal.value);
+    const int valueWidth = std::min(width, QFontMetrics(valueFont).horizontalAdvance(value));
+    const int top = body.top() + kPad;
+    painter->setFont(valueFont);
+    painter->setPen(AppColors::primary());
+    painter->drawText(QRect(right - valueWidth, top, valueWidth, 22), Qt::AlignRight | Qt::AlignVCenter, value);
+    const QFont titleFont = AppTextStyles::inter(14, 600);
+    const int titleWidth = std::max(0, width - valueWidth - 10);
+    painter->setFont(titleFont);
+    painter->setPen(AppColors::ink());
+    painter->drawText(QRect(left, top, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(titleFont).elidedText(deal.title, Qt::ElideRight, titleWidth));
+
+    const QFont clientFont = AppTextStyles::inter(12);
+    painter->setFont(clientFont);
+    painter->setPen(AppColors::muted());
+    painter->drawText(QRect(left, top + 26, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(clientFont).elidedText(deal.clientName, Qt::ElideRight, width));
+
+    const QRect chip = chipRect(body, deal.probability);
+    QColor chipFill = chipColour(deal.probability);
+    chipFill.setAlphaF(under == Part::Chip ? 0.28 : 0.15);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(chipFill);
+    painter->drawRoundedRect(QRectF(chip), kChipHeight / 2.0, kChipHeight / 2.0);
+    painter->setFont(AppTextStyles::inter(11, 600));
+    painter->setPen(AppColors::slate());
+    painter->drawText(chip, Qt::AlignCenter, chipText(deal.probability));
+
+    if (hasPrevious(deal))
+        paintSquare(painter, partRect(option.rect, Part::Back), QStringLiteral("chevron_left"), under == Part::Back, true);
+    if (hasNext(deal))
+        paintSquare(painter, partRect(option.rect, Part::Forward), QStringLiteral("chevron_right"),
+                    under == Part::Forward, true);
+    const bool converting = model->isConverting(deal.id);
+    const QRect convert = partRect(option.rect, Part::Convert);
+    if (under == Part::Convert && !converting) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(AppColors::primarySoft());
+        painter->drawRoundedRect(QRectF(convert), 7, 7);
+    }
+    MaterialIcon::paint(*painter, QRectF(convert).adjusted(3, 3, -3, -3), QStringLiteral("transform"),
+                        converting ? AppColors::borderMedium() : AppColors::slate());
+    if (hovered || focused) {
+        const QRect more = partRect(option.rect, Part::More);
+        if (under == Part::More) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(AppColors::primarySoft());
+            painter->drawRoundedRect(QRectF(more), 7, 7);
+        }
+        MaterialIcon::paint(*painter, QRectF(more).adjusted(3, 3, -3, -3), QStringLiteral("more_vert"),
+                            AppColors::slate());
+    }
+    painter->restore();
+}
+
+QSize DealCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    // No width of its own: a card takes its column's width.
+    return {0, kRowHeight};
+}
+
+} // namespace kestrel
