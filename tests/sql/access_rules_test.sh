@@ -139,6 +139,10 @@ for owner in A B; do
     "insert into public.companion_notifications (company_id, title) values ('$co', '$owner notice') returning id" commit)
   ROW[job_cards:$owner]=$(as authenticated "$uid" \
     "insert into public.job_cards (company_id, project_id, work_description, job_date, start_time, end_time) values ('$co', '${ROW[projects:$owner]}', '$owner work', '2025-03-05', '08:00', '17:00') returning id" commit)
+  ROW[deals:$owner]=$(as authenticated "$uid" \
+    "insert into public.deals (company_id, client_id, title) values ('$co', '${ROW[clients:$owner]}', '$owner deal') returning id" commit)
+  ROW[tickets:$owner]=$(as authenticated "$uid" \
+    "insert into public.tickets (company_id, ticket_number, subject) values ('$co', 'TK-0001', '$owner ticket') returning id" commit)
   # Fleet: a bare vehicle (with maintenance) and one that has history of every kind.
   member=${ROW[team_members:$owner]}
   ROW[vehicles:$owner]=$(as authenticated "$uid" \
@@ -244,6 +248,19 @@ INSERT_FOR_B[$t]="insert into public.$t (company_id, work_description, job_date,
 UPSERT_OWN[$t]="insert into public.$t (id, company_id, work_description, job_date, start_time, end_time) values ('${ROW[$t:A]}', '$A_CO', 'x', '2025-03-05', '08:00', '09:00') on conflict (id) do update set work_description = excluded.work_description"
 UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, work_description, job_date, start_time, end_time) values ('${ROW[$t:B]}', '$A_CO', 'x', '2025-03-05', '08:00', '09:00') on conflict (id) do update set work_description = excluded.work_description"
 
+# Deals and tickets carry their company and may name a client of it.
+declare -A NAME_COLUMN=([deals]=title [tickets]=subject)
+for t in deals tickets; do
+  c=${NAME_COLUMN[$t]}
+  more=""; [ "$t" = tickets ] && more=", ticket_number"
+  vals=""; [ "$t" = tickets ] && vals=", 'TK-0999'"
+  CHANGE[$t]="$c = 'changed'"
+  MOVE_TO_B[$t]="company_id = '$B_CO', client_id = null"
+  INSERT_FOR_B[$t]="insert into public.$t (company_id, $c$more) values ('$B_CO', 'x'$vals)"
+  UPSERT_OWN[$t]="insert into public.$t (id, company_id, $c$more) values ('${ROW[$t:A]}', '$A_CO', 'x'$vals) on conflict (id) do update set $c = excluded.$c"
+  UPSERT_OVER_B[$t]="insert into public.$t (id, company_id, $c$more) values ('${ROW[$t:B]}', '$A_CO', 'x'$vals) on conflict (id) do update set $c = excluded.$c"
+done
+
 # Fleet tables carry their company; history rows also need their vehicle and moment.
 A_VEH=${ROW[fleet_vehicle:A]}
 B_VEH=${ROW[fleet_vehicle:B]}
@@ -271,7 +288,7 @@ done
 # Owner rows per table where there are more than one.
 declare -A OWN_ROWS=([vehicles]=2)
 for t in companies app_settings documents quote_items invoice_items clients client_interactions projects tasks \
-         companion_notifications job_cards team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
+         companion_notifications job_cards deals tickets team_members expenses shareholders vehicles fleet_maintenance fleet_trips \
          fleet_fuel_logs fleet_inspections fleet_incidents companion_presence companion_time_entries; do
   own=${ROW[$t:A]}
   other=${ROW[$t:B]}
@@ -311,9 +328,14 @@ run_cases "links between company rows" authenticated "$A" \
   "a document may not name another company's shareholder|$FK_REFUSED|update public.documents set shareholder_id = '${ROW[shareholders:B]}' where id = '${ROW[documents:A]}'" \
   "a document naming an unknown shareholder gets the same answer|$FK_REFUSED|update public.documents set shareholder_id = gen_random_uuid() where id = '${ROW[documents:A]}'" \
   "a project may not name another company's client|$FK_REFUSED|update public.projects set client_id = '${ROW[clients:B]}' where id = '${ROW[projects:A]}'" \
-  "a project naming an unknown client gets the same answer|$FK_REFUSED|update public.projects set client_id = gen_random_uuid() where id = '${ROW[projects:A]}'"
+  "a project naming an unknown client gets the same answer|$FK_REFUSED|update public.projects set client_id = gen_random_uuid() where id = '${ROW[projects:A]}'" \
+  "a deal may not name another company's client|$FK_REFUSED|update public.deals set client_id = '${ROW[clients:B]}' where id = '${ROW[deals:A]}'" \
+  "a deal naming an unknown client gets the same answer|$FK_REFUSED|update public.deals set client_id = gen_random_uuid() where id = '${ROW[deals:A]}'" \
+  "a new ticket may not name another company's client|$FK_REFUSED|insert into public.tickets (company_id, client_id, ticket_number, subject) values ('$A_CO', '${ROW[clients:B]}', 'TK-0700', 'x')" \
+  "a new ticket naming an unknown client gets the same answer|$FK_REFUSED|insert into public.tickets (company_id, client_id, ticket_number, subject) values ('$A_CO', gen_random_uuid(), 'TK-0700', 'x')"
 run_cases "links between company rows" service_role "" \
-  "the service role may not link across companies either|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:B]}' where id = '${ROW[invoices:A]}'"
+  "the service role may not link across companies either|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:B]}' where id = '${ROW[invoices:A]}'" \
+  "nor name another company's client on a ticket|$FK_REFUSED|update public.tickets set client_id = '${ROW[clients:B]}' where id = '${ROW[tickets:A]}'"
 
 # The save procedures merge a partial row into the stored one.
 run_cases "document saves" authenticated "$A" \
@@ -348,6 +370,23 @@ run_cases projects authenticated "$A" \
      delete from public.clients where id = '${ROW[clients:A]}';
      select concat_ws(' ', (select count(*) from public.projects where id = '${ROW[projects:A]}' and client_id is null),
                            (select count(*) from public.client_interactions where id = '${ROW[client_interactions:A]}'))"
+
+run_cases "deals and tickets" authenticated "$A" \
+  "a ticket number is used once per company|ERR:23505:*tickets_company_number_key*|insert into public.tickets (company_id, ticket_number, subject) values ('$A_CO', 'TK-0001', 'again')" \
+  "a stage outside the pipeline is refused|ERR:23514:*|update public.deals set stage = 'closed' where id = '${ROW[deals:A]}'" \
+  "a probability above 100 is refused|ERR:23514:*|update public.deals set probability = 101 where id = '${ROW[deals:A]}'" \
+  "a ticket status outside the four is refused|ERR:23514:*|update public.tickets set status = 'done' where id = '${ROW[tickets:A]}'" \
+  "a new deal and ticket take their defaults|lead 10 0  open medium|insert into public.deals (company_id, title) values ('$A_CO', 'bare');
+     insert into public.tickets (company_id, ticket_number, subject) values ('$A_CO', 'TK-0500', 'bare');
+     select concat_ws(' ', d.stage, d.probability, d.value, d.client_name, t.status, t.priority)
+       from public.deals d, public.tickets t where d.title = 'bare' and t.subject = 'bare'" \
+  "deleting a client unlinks its deals and tickets, names kept|1 1|update public.tickets set client_id = '${ROW[clients:A]}', client_name = 'kept' where id = '${ROW[tickets:A]}';
+     delete from public.clients where id = '${ROW[clients:A]}';
+     select concat_ws(' ', (select count(*) from public.deals where id = '${ROW[deals:A]}' and client_id is null),
+                           (select count(*) from public.tickets where id = '${ROW[tickets:A]}' and client_id is null and client_name = 'kept'))" \
+  "a converted project keeps its links when the deal and ticket go|1|update public.projects set source_deal_id = '${ROW[deals:A]}', source_ticket_id = '${ROW[tickets:A]}' where id = '${ROW[projects:A]}';
+     delete from public.deals where id = '${ROW[deals:A]}'; delete from public.tickets where id = '${ROW[tickets:A]}';
+     select count(*) from public.projects where source_deal_id = '${ROW[deals:A]}' and source_ticket_id = '${ROW[tickets:A]}'"
 
 run_cases job_cards authenticated "$A" \
   "a card may not be filed under another company's project|ERR:42501:*row-level security*|update public.job_cards set project_id = '${ROW[projects:B]}' where id = '${ROW[job_cards:A]}'" \

@@ -1,0 +1,236 @@
+#include "app/customers/deals/deals_service.h"
+
+#include "app/core/app_exception.h"
+#include "app/core/clock.h"
+#include "app/core/dashboard_refresh.h"
+#include "app/core/supabase_service.h"
+#include "app/customers/projects/project_status.h"
+#include "app/customers/projects/projects_service.h"
+#include "app/sales/invoices/invoice_service.h"
+#include "app/sales/quotes/quote_service.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+namespace kestrel {
+
+namespace {
+
+const QString kTable = QStringLiteral("deals");
+const QString kNotFound = QStringLiteral("Deal not found");
+
+QCoro::Task<QString> requireCompany()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
+    if (!companyId)
+        throw AppException(QStringLiteral("Not signed in"));
+    co_return *companyId;
+}
+
+// The owner's company for a write by id: without one no row of the owner can have the id.
+QCoro::Task<QString> ownerCompanyFor()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        throw AppException(kNotFound);
+    co_return *companyId;
+}
+
+QCoro::Task<Deal> requireDeal(QString id)
+{
+    const std::optional<Deal> deal = co_await DealsService::getById(id);
+    if (!deal)
+        throw AppException(kNotFound);
+    co_return *deal;
+}
+
+// Changes the owner's row with the id; a write that reached no row is "Deal not found".
+QCoro::Task<> updateOwnRow(QString id, QJsonObject changes)
+{
+    const QString companyId = co_await ownerCompanyFor();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .update(changes)
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), companyId)
+                                                     .select(QStringLiteral("id"))
+                                                     .execute();
+    if (response.rows().isEmpty())
+        throw AppException(kNotFound);
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+QCoro::Task<QList<Deal>> DealsService::getAll()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return QList<Deal>();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .select()
+                                                     .eq(QStringLiteral("company_id"), *companyId)
+                                                     .order(QStringLiteral("created_at"), false)
+                                                     .execute();
+    const QJsonArray rows = response.rows();
+    QList<Deal> deals;
+    deals.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        deals.append(Deal::fromJson(row.toObject()));
+    co_return deals;
+}
+
+QCoro::Task<std::optional<Deal>> DealsService::getById(QString id)
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return std::nullopt;
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .select()
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), *companyId)
+                                                     .maybeSingle()
+                                                     .execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return Deal::fromJson(response.object());
+}
+
+QCoro::Task<QList<DealStageGroup>> DealsService::groupedByStage()
+{
+    const QList<Deal> deals = co_await getAll();
+    co_return groupDealsByStage(deals);
+}
+
+QCoro::Task<Deal> DealsService::add(NewDeal deal)
+{
+    const QString companyId = co_await requireCompany();
+    QJsonObject row{
+        {QStringLiteral("company_id"), companyId},
+        {QStringLiteral("client_name"), deal.clientName},
+        {QStringLiteral("title"), deal.title},
+        {QStringLiteral("value"), deal.value},
+        {QStringLiteral("stage"), deal.stage},
+        {QStringLiteral("probability"), deal.probability},
+    };
+    if (deal.sourceTicketId)
+        row.insert(QStringLiteral("source_ticket_id"), *deal.sourceTicketId);
+    if (deal.clientId)
+        row.insert(QStringLiteral("client_id"), *deal.clientId);
+    if (deal.notes && !deal.notes->isEmpty())
+        row.insert(QStringLiteral("notes"), *deal.notes);
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response =
+        co_await client->from(kTable).insert(row).select().single().execute();
+    const Deal stored = Deal::fromJson(response.object());
+    DashboardRefresh::ping(QStringLiteral("deal_added"));
+    co_return stored;
+}
+
+QCoro::Task<> DealsService::update(Deal deal)
+{
+    co_await updateOwnRow(deal.id, deal.toUpdateJson());
+    DashboardRefresh::ping(QStringLiteral("deal_updated"));
+}
+
+QCoro::Task<> DealsService::updateStage(QString id, QString stage)
+{
+    const QJsonObject changes{{QStringLiteral("stage"), stage}};
+    co_await updateOwnRow(id, changes);
+    DashboardRefresh::ping(QStringLiteral("deal_stage_updated"));
+}
+
+QCoro::Task<> DealsService::delete_(QString id)
+{
+    const QString companyId = co_await ownerCompanyFor();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .delete_()
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), companyId)
+                                                     .select(QStringLiteral("id"))
+                                                     .execute();
+    if (response.rows().isEmpty())
+        throw AppException(kNotFound);
+    DashboardRefresh::ping(QStringLiteral("deal_deleted"));
+}
+
+QCoro::Task<QString> DealsService::convertToQuote(QString id)
+{
+    const Deal deal = co_await requireDeal(id);
+    const QString companyId = co_await requireCompany();
+    Quote quote = QuoteService::createBlankQuote(companyId);
+    quote.clientName = deal.clientName;
+    QuoteService::addLineItem(quote, deal.title, deal.value);
+    // The conversion's own series, whatever prefix the company's editor uses.
+    quote.quoteNumber = co_await QuoteService::nextQuoteNumber();
+    quote.sourceDealId = deal.id;
+    co_await QuoteService::save(quote);
+    DashboardRefresh::ping(QStringLiteral("quote_created_from_deal"));
+    co_return quote.id;
+}
+
+QCoro::Task<QString> DealsService::convertToInvoice(QString id)
+{
+    const Deal deal = co_await requireDeal(id);
+    co_await requireCompany();
+
+    Invoice invoice;
+    invoice.id = newId();
+    invoice.invoiceNumber = co_await InvoiceService::nextInvoiceNumber();
+
+    LineItem line;
+    line.id = newId();
+    line.description = deal.title;
+    line.quantity = 1;
+    line.unitPrice = deal.value;
+    line.vatRate = 0.15;
+    line.unit = QStringLiteral("each");
+
+    invoice.sourceDealId = deal.id;
+    invoice.clientName = deal.clientName;
+    invoice.items = {line};
+    invoice.createdAt = Clock::now();
+    invoice.dueDate = invoice.createdAt.addSecs(Invoice::kDefaultTermSeconds);
+    invoice.status = InvoiceStatus::Sent;
+    invoice.notes = deal.notes;
+    invoice.depositMode = QStringLiteral("percent");
+    invoice.paymentMethod = QStringLiteral("eft");
+    invoice.currency = QStringLiteral("ZAR");
+    co_await InvoiceService::save(invoice);
+    DashboardRefresh::ping(QStringLiteral("invoice_created_from_deal"));
+    co_return invoice.id;
+}
+
+QCoro::Task<Project> DealsService::convertToProject(QString id)
+{
+    const Deal deal = co_await requireDeal(id);
+    const QString companyId = co_await requireCompany();
+
+    Project project;
+    project.id = newId();
+    project.companyId = companyId;
+    project.sourceDealId = deal.id;
+    // A ticket that became this deal stays linked to the project too.
+    project.sourceTicketId = deal.sourceTicketId;
+    project.clientId = deal.clientId;
+    project.clientName = deal.clientName;
+    project.name = deal.title;
+    project.description = deal.notes;
+    project.status = ProjectStatuses::wireText(ProjectStatus::Active);
+    project.startDate = Clock::now().toTimeZone(Clock::localZone()).date();
+    project.budget = deal.value;
+    project.createdAt = Clock::now();
+    const Project stored = co_await ProjectsService::add(project);
+    DashboardRefresh::ping(QStringLiteral("project_created_from_deal"));
+    co_return stored;
+}
+
+} // namespace kestrel

@@ -1,0 +1,225 @@
+#include "app/customers/tickets/tickets_service.h"
+
+#include "app/core/app_exception.h"
+#include "app/core/clock.h"
+#include "app/core/supabase_service.h"
+#include "app/customers/deals/deals_service.h"
+#include "app/customers/notices/companion_activity_service.h"
+#include "app/customers/projects/project_status.h"
+#include "app/customers/projects/projects_service.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_exceptions.h"
+
+#include <QJsonArray>
+#include <QStringList>
+#include <QUuid>
+
+namespace kestrel {
+
+namespace {
+
+const QString kTable = QStringLiteral("tickets");
+const QString kNotFound = QStringLiteral("Ticket not found");
+const QString kUniqueViolation = QStringLiteral("23505");
+
+QCoro::Task<QString> requireCompany()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
+    if (!companyId)
+        throw AppException(QStringLiteral("Not signed in"));
+    co_return *companyId;
+}
+
+// The owner's company for a write by id: without one no row of the owner can have the id.
+QCoro::Task<QString> ownerCompanyFor()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        throw AppException(kNotFound);
+    co_return *companyId;
+}
+
+QCoro::Task<Ticket> requireTicket(QString id)
+{
+    const std::optional<Ticket> ticket = co_await TicketsService::getById(id);
+    if (!ticket)
+        throw AppException(kNotFound);
+    co_return *ticket;
+}
+
+QCoro::Task<> updateOwnRow(QString id, QJsonObject changes)
+{
+    const QString companyId = co_await ownerCompanyFor();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .update(changes)
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), companyId)
+                                                     .select(QStringLiteral("id"))
+                                                     .execute();
+    if (response.rows().isEmpty())
+        throw AppException(kNotFound);
+}
+
+QCoro::Task<QStringList> takenNumbers(QString companyId)
+{
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .select(QStringLiteral("ticket_number"))
+                                                     .eq(QStringLiteral("company_id"), companyId)
+                                                     .like(QStringLiteral("ticket_number"), QStringLiteral("TK-%"))
+                                                     .execute();
+    QStringList numbers;
+    for (const QJsonValue &row : response.rows())
+        numbers.append(row.toObject().value(QStringLiteral("ticket_number")).toString());
+    co_return numbers;
+}
+
+// Inserts the row with the next free number. Another add may store the same number between the
+// read and the insert; the unique key refuses the second, which then takes the number after.
+QCoro::Task<QJsonObject> insertNumbered(QJsonObject row, QString companyId)
+{
+    QStringList taken = co_await takenNumbers(companyId);
+    for (int attempt = 1;; ++attempt) {
+        const QString number = nextTicketNumber(taken);
+        row.insert(QStringLiteral("ticket_number"), number);
+        try {
+            supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+            const supabase::PostgrestResponse response =
+                co_await client->from(kTable).insert(row).select().single().execute();
+            co_return response.object();
+        } catch (const supabase::SupabaseException &error) {
+            if (error.code() != kUniqueViolation || attempt >= TicketsService::kNumberAttempts)
+                throw;
+        }
+        taken = co_await takenNumbers(companyId);
+        // The number just refused counts as taken even if its holder is gone again.
+        taken.append(number);
+    }
+}
+
+} // namespace
+
+QCoro::Task<QList<Ticket>> TicketsService::getAll()
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return QList<Ticket>();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .select()
+                                                     .eq(QStringLiteral("company_id"), *companyId)
+                                                     .order(QStringLiteral("created_at"), false)
+                                                     .execute();
+    const QJsonArray rows = response.rows();
+    QList<Ticket> tickets;
+    tickets.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        tickets.append(Ticket::fromJson(row.toObject()));
+    co_return tickets;
+}
+
+QCoro::Task<std::optional<Ticket>> TicketsService::getById(QString id)
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return std::nullopt;
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .select()
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), *companyId)
+                                                     .maybeSingle()
+                                                     .execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return Ticket::fromJson(response.object());
+}
+
+QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
+{
+    const QString companyId = co_await requireCompany();
+    QJsonObject row{
+        {QStringLiteral("company_id"), companyId},
+        {QStringLiteral("subject"), ticket.subject},
+        {QStringLiteral("priority"), ticket.priority},
+        {QStringLiteral("status"), TicketStatuses::wireText(TicketStatus::Open)},
+    };
+    if (ticket.clientId)
+        row.insert(QStringLiteral("client_id"), *ticket.clientId);
+    if (ticket.clientName && !ticket.clientName->isEmpty())
+        row.insert(QStringLiteral("client_name"), *ticket.clientName);
+    if (ticket.description && !ticket.description->isEmpty())
+        row.insert(QStringLiteral("description"), *ticket.description);
+    const QJsonObject storedRow = co_await insertNumbered(row, companyId);
+    const Ticket stored = Ticket::fromJson(storedRow);
+    co_await CompanionActivityService::notifyTicketCreated(stored.companyId, stored.id, stored.ticketNumber,
+                                                           stored.subject, stored.clientName, stored.priority);
+    co_return stored;
+}
+
+QCoro::Task<> TicketsService::update(Ticket ticket)
+{
+    co_await updateOwnRow(ticket.id, ticket.toUpdateJson());
+}
+
+QCoro::Task<> TicketsService::updateStatus(QString id, QString status)
+{
+    const Ticket stored = co_await requireTicket(id);
+    const QJsonObject changes{{QStringLiteral("status"), status}};
+    co_await updateOwnRow(id, changes);
+    if (stored.status != status)
+        co_await CompanionActivityService::notifyTicketStatusChanged(stored.companyId, stored.id, stored.ticketNumber,
+                                                                     stored.subject, stored.clientName,
+                                                                     stored.priority, status);
+}
+
+QCoro::Task<> TicketsService::delete_(QString id)
+{
+    const QString companyId = co_await ownerCompanyFor();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(kTable)
+                                                     .delete_()
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), companyId)
+                                                     .select(QStringLiteral("id"))
+                                                     .execute();
+    if (response.rows().isEmpty())
+        throw AppException(kNotFound);
+}
+
+QCoro::Task<Project> TicketsService::convertToProject(QString id)
+{
+    const Ticket ticket = co_await requireTicket(id);
+    const QString companyId = co_await requireCompany();
+
+    Project project;
+    project.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    project.companyId = companyId;
+    project.sourceTicketId = ticket.id;
+    project.clientId = ticket.clientId;
+    project.clientName = ticket.clientName;
+    project.name = ticket.subject;
+    project.description = ticket.description;
+    project.status = ProjectStatuses::wireText(ProjectStatus::Active);
+    project.startDate = Clock::now().toTimeZone(Clock::localZone()).date();
+    project.createdAt = Clock::now();
+    co_return co_await ProjectsService::add(project);
+}
+
+QCoro::Task<Deal> TicketsService::convertToDeal(QString id)
+{
+    const Ticket ticket = co_await requireTicket(id);
+    NewDeal deal;
+    deal.clientId = ticket.clientId;
+    deal.clientName = ticket.clientName.value_or(QString());
+    deal.title = ticket.subject;
+    deal.notes = ticket.description;
+    deal.value = 0;
+    deal.stage = DealStages::wireText(DealStage::Lead);
+    deal.probability = 10;
+    deal.sourceTicketId = ticket.id;
+    co_return co_await DealsService::add(deal);
+}
+
+} // namespace kestrel
