@@ -122,6 +122,8 @@ DealsScreen::DealsScreen(Operations operations, QWidget *parent)
 
     auto *board = new QWidget;
     board->setObjectName(QStringLiteral("dealBoard"));
+    // Hidden in the narrow form, the board must not hold the page at its width.
+    board->setMinimumSize(1, 1);
     m_boardRow = new QHBoxLayout(board);
     m_boardRow->setContentsMargins(0, 0, 0, 16);
     m_boardRow->setSpacing(12);
