@@ -257,6 +257,7 @@ QCoro::Task<> DealsScreen::load()
         co_return;
     m_loading = false;
     setLoading(false);
+    m_fab->raise(); // the body just shown came up over it
     apply(loaded ? std::move(*loaded) : m_groups);
 }
 
