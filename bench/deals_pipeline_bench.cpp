@@ -90,7 +90,7 @@ int main(int argc, char **argv)
             const char *name;
             QSize size;
         } windows[] = {{"board 1440x920", {1440, 920}}, {"sections 860x700", {860, 700}}};
-        std::printf("\n%-44s %10s %10s\n", "pipeline screen (median ms)", "first", "scroll");
+        std::printf("\n%-40s %10s %10s %12s\n", "pipeline screen (median ms)", "first", "scroll", "whole window");
         for (const auto &window : windows) {
             screen.resize(window.size);
             screen.show();
@@ -111,28 +111,42 @@ int main(int argc, char **argv)
             runTask(screen.load(), kLimit);
             QApplication::processEvents();
 
-            // A frame of scrolling: every column (board) or the page (sections) moves by a wheel
-            // notch and paints again.
+            // A frame of scrolling: the column under the wheel moves by a notch and its list
+            // paints again, all of it (Qt itself would blit and paint only the uncovered strip);
+            // the next frame scrolls the next column. As sections, the page moves.
+            int turn = 0;
             std::function<void()> scrollFrame;
+            std::function<void()> windowFrame;
+            const auto notch = [](QScrollBar *bar) {
+                bar->setValue(bar->value() + 120 >= bar->maximum() ? 0 : bar->value() + 120);
+            };
             if (screen.isBoard()) {
                 scrollFrame = [&] {
-                    for (DealStage stage : DealStages::all()) {
-                        QScrollBar *bar = screen.list(stage)->verticalScrollBar();
-                        bar->setValue(bar->value() + 120 >= bar->maximum() ? 0 : bar->value() + 120);
-                    }
+                    QListView *list = screen.list(DealStages::all().at(turn++ % 6));
+                    notch(list->verticalScrollBar());
+                    list->viewport()->repaint();
+                };
+                // The worst case: every column moved and the whole window painted.
+                windowFrame = [&] {
+                    for (DealStage stage : DealStages::all())
+                        notch(screen.list(stage)->verticalScrollBar());
                     screen.repaint();
                 };
             } else {
                 auto *page = screen.findChild<QScrollArea *>(QStringLiteral("dealSections"));
-                scrollFrame = [&screen, page] {
-                    QScrollBar *bar = page->verticalScrollBar();
-                    bar->setValue(bar->value() + 120 >= bar->maximum() ? 0 : bar->value() + 120);
+                scrollFrame = [page, notch] {
+                    notch(page->verticalScrollBar());
+                    page->viewport()->repaint();
+                };
+                windowFrame = [&screen, page, notch] {
+                    notch(page->verticalScrollBar());
                     screen.repaint();
                 };
             }
-            const double scroll = medianMs(runs * 4, scrollFrame);
-            std::printf("%-44s %10.2f %10.2f  %s %s\n", window.name, first, scroll, verdict(first, kFirstFrameMs),
-                        verdict(scroll, kFrameMs));
+            const double scroll = medianMs(runs * 6, scrollFrame);
+            const double whole = medianMs(runs * 6, windowFrame);
+            std::printf("%-40s %10.2f %10.2f %12.2f  %s %s\n", window.name, first, scroll, whole,
+                        verdict(first, kFirstFrameMs), verdict(scroll, kFrameMs));
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "deals_pipeline_bench: %s\n", error.what());

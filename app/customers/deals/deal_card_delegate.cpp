@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace kestrel {
 
@@ -19,6 +20,37 @@ namespace {
 constexpr int kPad = 14;
 constexpr int kButton = 26;
 constexpr int kChipHeight = 22;
+
+// The card's fonts and their metrics, made once: a column paints many cards per frame.
+struct CardFonts {
+    QFont title = AppTextStyles::inter(14, 600);
+    QFont value = AppTextStyles::inter(14, 700);
+    QFont client = AppTextStyles::inter(12);
+    QFont chip = AppTextStyles::inter(11, 600);
+    QFontMetrics titleMetrics{title};
+    QFontMetrics valueMetrics{value};
+    QFontMetrics clientMetrics{client};
+    QFontMetrics chipMetrics{chip};
+};
+
+const CardFonts &fonts()
+{
+    static const CardFonts made;
+    return made;
+}
+
+// Icons come from a pixmap cache: shaping an icon font's ligature on every card costs a frame.
+void paintIcon(QPainter *painter, const QRect &box, const QString &name, const QColor &colour)
+{
+    const int side = std::min(box.width(), box.height());
+    const QString key = QStringLiteral("dealCardIcon:%1:%2:%3").arg(name).arg(colour.rgba()).arg(side);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = MaterialIcon::icon(name, colour, side).pixmap(side, side);
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter->drawPixmap(QRect(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side, side), pixmap);
+}
 
 QRect bodyOf(const QRect &rect)
 {
@@ -44,8 +76,7 @@ QString chipText(int probability)
 
 QRect chipRect(const QRect &body, int probability)
 {
-    const QFont font = AppTextStyles::inter(11, 600);
-    const int width = QFontMetrics(font).horizontalAdvance(chipText(probability)) + 18;
+    const int width = fonts().chipMetrics.horizontalAdvance(chipText(probability)) + 18;
     const int top = body.bottom() - kPad - kButton + (kButton - kChipHeight) / 2 + 1;
     return {body.left() + kPad, top, width, kChipHeight};
 }
@@ -61,7 +92,7 @@ void paintSquare(QPainter *painter, const QRect &box, const QString &icon, bool 
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawRoundedRect(QRectF(box), 7, 7);
-    MaterialIcon::paint(*painter, QRectF(box).adjusted(4, 4, -4, -4), icon, ink);
+    paintIcon(painter, box.adjusted(4, 4, -4, -4), icon, ink);
 }
 
 } // namespace
@@ -147,25 +178,23 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const int width = right - left;
 
     // Title and value share the first line; the value keeps its width, the title gives way.
-    const QFont valueFont = AppTextStyles::inter(14, 700);
+    const CardFonts &font = fonts();
     const QString value = MoneyFormat::list(deal.value);
-    const int valueWidth = std::min(width, QFontMetrics(valueFont).horizontalAdvance(value));
+    const int valueWidth = std::min(width, font.valueMetrics.horizontalAdvance(value));
     const int top = body.top() + kPad;
-    painter->setFont(valueFont);
+    painter->setFont(font.value);
     painter->setPen(AppColors::primary());
     painter->drawText(QRect(right - valueWidth, top, valueWidth, 22), Qt::AlignRight | Qt::AlignVCenter, value);
-    const QFont titleFont = AppTextStyles::inter(14, 600);
     const int titleWidth = std::max(0, width - valueWidth - 10);
-    painter->setFont(titleFont);
+    painter->setFont(font.title);
     painter->setPen(AppColors::ink());
     painter->drawText(QRect(left, top, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(titleFont).elidedText(deal.title, Qt::ElideRight, titleWidth));
+                      font.titleMetrics.elidedText(deal.title, Qt::ElideRight, titleWidth));
 
-    const QFont clientFont = AppTextStyles::inter(12);
-    painter->setFont(clientFont);
+    painter->setFont(font.client);
     painter->setPen(AppColors::muted());
     painter->drawText(QRect(left, top + 26, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(clientFont).elidedText(deal.clientName, Qt::ElideRight, width));
+                      font.clientMetrics.elidedText(deal.clientName, Qt::ElideRight, width));
 
     const QRect chip = chipRect(body, deal.probability);
     QColor chipFill = chipColour(deal.probability);
@@ -173,7 +202,7 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(Qt::NoPen);
     painter->setBrush(chipFill);
     painter->drawRoundedRect(QRectF(chip), kChipHeight / 2.0, kChipHeight / 2.0);
-    painter->setFont(AppTextStyles::inter(11, 600));
+    painter->setFont(font.chip);
     painter->setPen(AppColors::slate());
     painter->drawText(chip, Qt::AlignCenter, chipText(deal.probability));
 
@@ -189,8 +218,8 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setBrush(AppColors::primarySoft());
         painter->drawRoundedRect(QRectF(convert), 7, 7);
     }
-    MaterialIcon::paint(*painter, QRectF(convert).adjusted(3, 3, -3, -3), QStringLiteral("transform"),
-                        converting ? AppColors::borderMedium() : AppColors::slate());
+    paintIcon(painter, convert.adjusted(3, 3, -3, -3), QStringLiteral("transform"),
+              converting ? AppColors::borderMedium() : AppColors::slate());
     if (hovered || focused) {
         const QRect more = partRect(option.rect, Part::More);
         if (under == Part::More) {
@@ -198,8 +227,7 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             painter->setBrush(AppColors::primarySoft());
             painter->drawRoundedRect(QRectF(more), 7, 7);
         }
-        MaterialIcon::paint(*painter, QRectF(more).adjusted(3, 3, -3, -3), QStringLiteral("more_vert"),
-                            AppColors::slate());
+        paintIcon(painter, more.adjusted(3, 3, -3, -3), QStringLiteral("more_vert"), AppColors::slate());
     }
     painter->restore();
 }
