@@ -247,13 +247,15 @@ QString DealsScreen::headerTotal(DealStage stage) const
 QCoro::Task<> DealsScreen::load()
 {
     QPointer<DealsScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
     std::optional<QList<DealStageGroup>> loaded;
     try {
         loaded = co_await m_operations.load();
     } catch (const std::exception &) {
         loaded.reset(); // a failed load keeps the columns of the last good one, without a word
     }
-    if (!self)
+    // An older answer that arrives after a newer load started would show a stage already left.
+    if (!self || generation != m_loadGeneration)
         co_return;
     m_loading = false;
     setLoading(false);
@@ -365,7 +367,7 @@ void DealsScreen::open(const Deal &deal)
     navigate(QStringLiteral("/deals/") + deal.id + QStringLiteral("/edit"));
 }
 
-void DealsScreen::moveDeal(const Deal &deal, int direction)
+void DealsScreen::moveDeal(const Deal &deal, int direction, bool follow)
 {
     const std::optional<DealStage> stage = DealStages::fromWire(deal.stage);
     if (!stage)
@@ -373,10 +375,14 @@ void DealsScreen::moveDeal(const Deal &deal, int direction)
     const std::optional<DealStage> target = direction < 0 ? DealStages::previous(*stage) : DealStages::next(*stage);
     if (!target)
         return;
+    if (follow)
+        m_follow = {deal.id, *target};
     detach([](QPointer<DealsScreen> self, QString id, QString wire) -> QCoro::Task<> {
         try {
             co_await self->m_operations.moveStage(id, wire);
         } catch (const std::exception &) {
+            if (self && self->m_follow.first == id)
+                self->m_follow = {};
             co_return; // the card stays where it was; the next refresh shows the truth
         }
         if (self)
@@ -521,9 +527,8 @@ bool DealsScreen::keyOnList(const Column &column, QKeyEvent *key)
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (!ctrl)
-            return false;
-        m_follow = deal.id;
-        moveDeal(deal, key->key() == Qt::Key_Left ? -1 : +1);
+            return focusNeighbour(column, key->key() == Qt::Key_Left ? -1 : +1);
+        moveDeal(deal, key->key() == Qt::Key_Left ? -1 : +1, true);
         return true;
     case Qt::Key_Menu: {
         const QRect rect = column.list->visualRect(current);
@@ -535,21 +540,41 @@ bool DealsScreen::keyOnList(const Column &column, QKeyEvent *key)
     }
 }
 
+bool DealsScreen::focusNeighbour(const Column &from, int direction)
+{
+    // The nearest column on that side with cards, at the same row or its last card.
+    const int at = int(&from - m_columns.data());
+    const int row = from.list->currentIndex().row();
+    for (int i = at + direction; i >= 0 && i < int(m_columns.size()); i += direction) {
+        const Column &column = m_columns[i];
+        const int count = column.model->rowCount();
+        if (count == 0)
+            continue;
+        const QModelIndex index = column.model->index(std::min(row, count - 1));
+        column.list->setCurrentIndex(index);
+        column.list->scrollTo(index);
+        column.list->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return true; // nothing further: the key stays with the card
+}
+
 void DealsScreen::followDeal()
 {
-    if (m_follow.isEmpty())
+    if (m_follow.first.isEmpty())
         return;
     for (Column &column : m_columns) {
-        const int row = column.model->rowOf(m_follow);
+        // Only where the deal went: a load from before the move still has it in the old column.
+        const int row = column.stage == m_follow.second ? column.model->rowOf(m_follow.first) : -1;
         if (row < 0)
             continue;
         const QModelIndex index = column.model->index(row);
         column.list->setCurrentIndex(index);
         column.list->scrollTo(index);
         column.list->setFocus(Qt::OtherFocusReason);
+        m_follow = {};
         break;
     }
-    m_follow.clear();
 }
 
 bool DealsScreen::eventFilter(QObject *watched, QEvent *event)

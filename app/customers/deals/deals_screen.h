@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QBoxLayout;
 class QLabel;
@@ -25,8 +26,8 @@ class DealCardModel;
 // The deal pipeline ("/deals"): a column per stage with its count and total, a painted card per
 // deal. On a wide window the six columns stand side by side, each scrolling on its own; on a
 // narrow one they become sections of one scrolling page. A card opens on click or Enter, moves one
-// stage with its arrows or Ctrl+Left / Ctrl+Right, converts into a quote, project or invoice, and
-// is deleted from its menu or with Delete.
+// stage with its arrows or Ctrl+Left / Ctrl+Right (Left and Right alone go to the neighbouring
+// column), converts into a quote, project or invoice, and is deleted from its menu or with Delete.
 class DealsScreen : public ScreenPage {
     Q_OBJECT
 public:
@@ -59,8 +60,9 @@ public:
 
     QCoro::Task<> load();
     void open(const Deal &deal);
-    // One stage back (-1) or on (+1); nothing past either end.
-    void moveDeal(const Deal &deal, int direction);
+    // One stage back (-1) or on (+1); nothing past either end. `follow` keeps the focus on the
+    // card in its new column.
+    void moveDeal(const Deal &deal, int direction, bool follow = false);
     void convert(const Deal &deal, Conversion kind);
     void confirmDelete(const Deal &deal);
     // The card's right-click menu, also behind its menu button; the convert button's own menu.
@@ -90,6 +92,7 @@ private:
     const Deal *dealAt(const Column &column, const QPoint &viewportPos) const;
     void clickCard(const Column &column, const QPoint &viewportPos);
     bool keyOnList(const Column &column, QKeyEvent *key);
+    bool focusNeighbour(const Column &from, int direction);
     void followDeal();
 
     Operations m_operations;
@@ -98,8 +101,9 @@ private:
     std::array<Column, 6> m_columns;
     bool m_loading = true;
     bool m_board = true;
-    // A deal moved from the keyboard keeps the focus in its new column.
-    QString m_follow;
+    // A deal moved from the keyboard, and its new stage: the focus goes with it.
+    std::pair<QString, DealStage> m_follow;
+    quint64 m_loadGeneration = 0;
 
     QStackedWidget *m_pages = nullptr;
     QBoxLayout *m_boardRow = nullptr;

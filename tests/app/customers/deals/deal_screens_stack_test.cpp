@@ -210,6 +210,13 @@ TEST_F(DealScreensTest, BoardShowsEveryStageWithCountAndTotalAndMovesCardsByArro
     QTest::keyClick(lost, Qt::Key_Right, Qt::ControlModifier); // nothing after lost
     QTest::keyClick(lost, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_TRUE(waitForStage(fitout, QStringLiteral("won")));
+    // Left and Right alone step between columns, past the empty ones.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->headerTitle(DealStage::Lead) == "LEAD (1)"; }));
+    lead->setFocus();
+    lead->setCurrentIndex(lead->model()->index(0, 0));
+    QTest::keyClick(lead, Qt::Key_Right);
+    EXPECT_TRUE(column(screen, DealStage::Negotiation)->hasFocus());
+    EXPECT_EQ(reread(audit).stage, "lead");
 
     // The card's menu names the neighbours and offers the conversions.
     QMenu *menu = rightClick(column(screen, DealStage::Negotiation), website);

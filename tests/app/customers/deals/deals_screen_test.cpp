@@ -126,6 +126,20 @@ TEST_F(DealsScreenTest, FailedLoadsKeepTheLastGoodColumnsSilently)
     EXPECT_EQ(screen->headerTitle(DealStage::Won), "WON (1)");
 }
 
+TEST_F(DealsScreenTest, AnOlderAnswerArrivingAfterANewerOneIsDropped)
+{
+    answerLoad(QStringList({"lead:Audit"}));
+    detach(screen->load(), screen.get()); // before a move
+    detach(screen->load(), screen.get()); // after it
+    ASSERT_EQ(g_loads.size(), 3u);
+    g_loads.at(2)->give(QStringList({"qualified:Audit"}));
+    QCoreApplication::processEvents();
+    g_loads.at(1)->give(QStringList({"lead:Audit"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cards(DealStage::Qualified), 1);
+    EXPECT_EQ(cards(DealStage::Lead), 0);
+}
+
 TEST_F(DealsScreenTest, DealsOfNoKnownStageLeaveThePipelineEmpty)
 {
     answerLoad(QStringList({"archived:Old", "parked:Older"}));
