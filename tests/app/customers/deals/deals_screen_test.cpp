@@ -6,13 +6,16 @@
 #include "app/customers/deals/add_deal_screen.h"
 #include "app/customers/deals/deal_card_delegate.h"
 #include "app/customers/deals/deals_screen.h"
+#include "app/ui/app_colors.h"
 #include "app/ui/app_theme.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/theme_preset.h"
 #include "app/ui/ui_timing.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -168,6 +171,25 @@ TEST_F(DealsScreenTest, OneConversionOfADealAtATimeAndAFailureStaysOnTheScreen)
     EXPECT_TRUE(screen->isConverting(logo.id));
     screen->convert(website, DealsScreen::Conversion::Invoice); // free again after the failure
     EXPECT_EQ(g_convertCalls, 3);
+}
+
+TEST_F(DealsScreenTest, TheArrowUnderThePointerLightsUp)
+{
+    answerLoad(QStringList({"lead:Audit"}));
+    QListView *lead = screen->list(DealStage::Lead);
+    const QRect card = lead->visualRect(lead->model()->index(0, 0));
+    const QPoint arrow = DealCardDelegate::partRect(card, DealCardDelegate::Part::Forward).center();
+    const auto colourAtArrow = [&] {
+        QCoreApplication::processEvents();
+        return lead->viewport()->grab().toImage().pixelColor(arrow + QPoint(-8, -8));
+    };
+    const QColor resting = colourAtArrow();
+    QMouseEvent move(QEvent::MouseMove, QPointF(arrow), lead->viewport()->mapToGlobal(QPointF(arrow)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(lead->viewport(), &move);
+    const QColor hovered = colourAtArrow();
+    EXPECT_EQ(resting, AppColors::primarySoft());
+    EXPECT_EQ(hovered, AppColors::primary());
 }
 
 TEST(ProbabilitySlider, StepsOfFiveFromAnyValueByKeyboard)
