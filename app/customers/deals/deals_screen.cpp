@@ -15,6 +15,7 @@
 #include "app/ui/material_icon.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -206,6 +207,8 @@ void DealsScreen::buildColumns()
         column.list->setProperty(DealCardDelegate::kHoverProperty, QPoint(-1, -1));
         column.list->installEventFilter(this);
         column.list->viewport()->installEventFilter(this);
+        connect(column.list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, i](const QModelIndex &current) { revealInSections(m_columns[i], current); });
         connect(column.list, &QListView::customContextMenuRequested, this, [this, i](const QPoint &pos) {
             const Column &at = m_columns[i];
             if (const Deal *deal = dealAt(at, pos)) {
@@ -334,6 +337,17 @@ void DealsScreen::fitSectionHeights()
             column.list->setFixedHeight(height);
         }
     }
+}
+
+void DealsScreen::revealInSections(const Column &column, const QModelIndex &current)
+{
+    // As a section the list does not scroll; the page must bring the card into sight.
+    if (m_board || !current.isValid())
+        return;
+    auto *page = static_cast<QScrollArea *>(m_pages->widget(SectionsPage));
+    const QRect card = column.list->visualRect(current);
+    const QPoint centre = column.list->viewport()->mapTo(page->widget(), card.center());
+    page->ensureVisible(centre.x(), centre.y(), 0, card.height() / 2 + 8);
 }
 
 void DealsScreen::refreshCards()

@@ -88,6 +88,7 @@ private:
     void arrange();
     void fitSectionHeights();
     void refreshCards();
+    void revealInSections(const Column &column, const QModelIndex &current);
     const Column *columnOf(const QObject *listOrViewport) const;
     const Deal *dealAt(const Column &column, const QPoint &viewportPos) const;
     void clickCard(const Column &column, const QPoint &viewportPos);

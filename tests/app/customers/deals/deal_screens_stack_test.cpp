@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QUuid>
 
@@ -183,6 +185,15 @@ TEST_F(DealScreensTest, BoardShowsEveryStageWithCountAndTotalAndMovesCardsByArro
     EXPECT_TRUE(negotiation->isVisible());
     EXPECT_EQ(negotiation->height(), 2 * DealCardDelegate::kRowHeight);
     EXPECT_GE(negotiation->viewport()->width(), 700);
+    // The keyboard's card is brought into sight on the page.
+    auto *page = screen->findChild<QScrollArea *>(QStringLiteral("dealSections"));
+    ASSERT_EQ(page->verticalScrollBar()->value(), 0);
+    QListView *wonSection = column(screen, DealStage::Won);
+    wonSection->setCurrentIndex(wonSection->model()->index(0, 0));
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(page->viewport()->rect().contains(
+        wonSection->viewport()->mapTo(page->viewport(), wonSection->visualRect(wonSection->currentIndex()).bottomLeft())));
+    page->verticalScrollBar()->setValue(0);
     view->resize(1440, 920);
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen->isBoard());
