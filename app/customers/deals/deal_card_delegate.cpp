@@ -74,9 +74,15 @@ QString chipText(int probability)
     return QString::number(probability) + QLatin1Char('%');
 }
 
-QRect chipRect(const QRect &body, int probability)
+// Offsets from the body's top of the lines of a narrow card: title, value, client with the chip.
+constexpr int kNarrowValueY = kPad + 24;
+constexpr int kNarrowClientY = kPad + 48;
+
+QRect chipRect(const QRect &body, int probability, bool narrow)
 {
     const int width = fonts().chipMetrics.horizontalAdvance(chipText(probability)) + 18;
+    if (narrow) // at the end of the client's line, where the stage buttons leave it room
+        return {body.right() - kPad - width + 1, body.top() + kNarrowClientY + 9 - kChipHeight / 2, width, kChipHeight};
     const int top = body.bottom() - kPad - kButton + (kButton - kChipHeight) / 2 + 1;
     return {body.left() + kPad, top, width, kChipHeight};
 }
@@ -106,18 +112,26 @@ QColor DealCardDelegate::chipColour(int probability)
     return QColor(0x94, 0xA3, 0xB8);
 }
 
+bool DealCardDelegate::isNarrow(const QRect &rect)
+{
+    return bodyOf(rect).width() < kNarrowWidth;
+}
+
 QRect DealCardDelegate::partRect(const QRect &rect, Part part)
 {
     const QRect body = bodyOf(rect);
+    const bool narrow = isNarrow(rect);
     const int top = body.bottom() - kPad - kButton + 1;
-    // From the right: menu button, convert, forward, back.
-    const int more = body.right() - kPad - kButton + 1;
-    const int convert = more - 6 - kButton;
-    const int forward = convert - 8 - kButton;
+    // From the right: menu button, convert, forward, back. A narrow card keeps its menu button in
+    // its top corner, beside the title.
+    const int edge = body.right() - kPad - kButton + 1;
+    const int convert = narrow ? edge : edge - 6 - kButton;
+    const int forward = narrow ? body.left() + kPad + kButton + 4 : convert - 8 - kButton;
     const int back = forward - 4 - kButton;
     switch (part) {
     case Part::More:
-        return {more, top, kButton, kButton};
+        return narrow ? QRect(body.right() - 8 - kButton + 1, body.top() + 8, kButton, kButton)
+                      : QRect(edge, top, kButton, kButton);
     case Part::Convert:
         return {convert, top, kButton, kButton};
     case Part::Forward:
@@ -144,7 +158,7 @@ DealCardDelegate::Part DealCardDelegate::partAt(const QRect &rect, const QPoint 
         return Part::Forward;
     if (hasPrevious(deal) && partRect(rect, Part::Back).contains(pos))
         return Part::Back;
-    if (chipRect(body, deal.probability).contains(pos))
+    if (chipRect(body, deal.probability, isNarrow(rect)).contains(pos))
         return Part::Chip;
     return Part::Card;
 }
@@ -177,26 +191,33 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const int right = body.right() - kPad;
     const int width = right - left;
 
-    // Title and value share the first line; the value keeps its width, the title gives way.
+    // Title and value share the first line; the value keeps its width, the title gives way. On a
+    // narrow board column the value gets a line of its own under the title.
     const CardFonts &font = fonts();
+    const bool narrow = isNarrow(option.rect);
     const QString value = MoneyFormat::list(deal.value);
     const int valueWidth = std::min(width, font.valueMetrics.horizontalAdvance(value));
     const int top = body.top() + kPad;
     painter->setFont(font.value);
     painter->setPen(AppColors::primary());
-    painter->drawText(QRect(right - valueWidth, top, valueWidth, 22), Qt::AlignRight | Qt::AlignVCenter, value);
-    const int titleWidth = std::max(0, width - valueWidth - 10);
+    if (narrow)
+        painter->drawText(QRect(left, body.top() + kNarrowValueY, width, 22), Qt::AlignLeft | Qt::AlignVCenter, value);
+    else
+        painter->drawText(QRect(right - valueWidth, top, valueWidth, 22), Qt::AlignRight | Qt::AlignVCenter, value);
+    const int titleWidth = std::max(0, narrow ? width - kButton : width - valueWidth - 10);
     painter->setFont(font.title);
     painter->setPen(AppColors::ink());
     painter->drawText(QRect(left, top, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       font.titleMetrics.elidedText(deal.title, Qt::ElideRight, titleWidth));
 
+    const int clientWidth = narrow ? std::max(0, width - chipRect(body, deal.probability, true).width() - 8) : width;
     painter->setFont(font.client);
     painter->setPen(AppColors::muted());
-    painter->drawText(QRect(left, top + 26, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                      font.clientMetrics.elidedText(deal.clientName, Qt::ElideRight, width));
+    painter->drawText(QRect(left, narrow ? body.top() + kNarrowClientY : top + 28, clientWidth, 18),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      font.clientMetrics.elidedText(deal.clientName, Qt::ElideRight, clientWidth));
 
-    const QRect chip = chipRect(body, deal.probability);
+    const QRect chip = chipRect(body, deal.probability, narrow);
     QColor chipFill = chipColour(deal.probability);
     chipFill.setAlphaF(under == Part::Chip ? 0.28 : 0.15);
     painter->setPen(Qt::NoPen);

@@ -15,7 +15,9 @@ class DealCardDelegate : public QStyledItemDelegate {
 public:
     enum class Part { None, Card, Chip, Back, Forward, Convert, More };
 
-    static constexpr int kRowHeight = 118;
+    static constexpr int kRowHeight = 136;
+    // Below this card width the value moves under the title and the menu button to the top corner.
+    static constexpr int kNarrowWidth = 250;
     // The view property holding the pointer's position in the viewport, for the hover of a part.
     static constexpr const char *kHoverProperty = "dealHoverPos";
 
@@ -26,6 +28,7 @@ public:
     // Which part of the card drawn in `rect` lies under `pos`.
     static Part partAt(const QRect &rect, const QPoint &pos, const Deal &deal);
     static QRect partRect(const QRect &rect, Part part);
+    static bool isNarrow(const QRect &rect);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

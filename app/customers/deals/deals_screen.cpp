@@ -177,15 +177,20 @@ void DealsScreen::buildColumns()
         bar->setFixedSize(4, 16);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(AppColors::primary().name()));
         headerRow->addWidget(bar);
+        headerRow->setAlignment(bar, Qt::AlignTop);
+        // Side by side in a section; on a board column the total goes under the title.
+        column.headerTexts = new QBoxLayout(QBoxLayout::LeftToRight);
+        column.headerTexts->setSpacing(2);
         column.title = new QLabel(header);
         column.title->setObjectName(QStringLiteral("stageTitle"));
         AppTextStyles::apply(*column.title, TextRole::Overline);
-        headerRow->addWidget(column.title);
-        headerRow->addStretch(1);
+        column.headerTexts->addWidget(column.title);
+        column.headerTexts->addStretch(1);
         column.total = new QLabel(header);
         column.total->setObjectName(QStringLiteral("stageTotal"));
         column.total->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppColors::primary().name()));
-        headerRow->addWidget(column.total);
+        column.headerTexts->addWidget(column.total);
+        headerRow->addLayout(column.headerTexts, 1);
         layout->addWidget(header);
 
         column.model = new DealCardModel(&m_converting, this);
@@ -314,7 +319,10 @@ void DealsScreen::arrange()
             column.frame->layout()->setContentsMargins(board ? QMargins(6, 8, 6, 4) : QMargins());
             column.list->setVerticalScrollBarPolicy(board ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             column.list->setSizePolicy(QSizePolicy::Expanding, board ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-            column.frame->setSizePolicy(QSizePolicy::Expanding, board ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+            // Ignored: the board shares its width evenly, whatever each column's header asks for.
+            column.frame->setSizePolicy(board ? QSizePolicy::Ignored : QSizePolicy::Expanding,
+                                        board ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+            column.headerTexts->setDirection(board ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
             column.frame->setMinimumWidth(0);
         }
         if (!board)

@@ -77,6 +77,7 @@ private:
     struct Column {
         DealStage stage;
         QWidget *frame = nullptr;
+        QBoxLayout *headerTexts = nullptr;
         QLabel *title = nullptr;
         QLabel *total = nullptr;
         QListView *list = nullptr;

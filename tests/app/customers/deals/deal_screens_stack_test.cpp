@@ -176,6 +176,14 @@ TEST_F(DealScreensTest, BoardShowsEveryStageWithCountAndTotalAndMovesCardsByArro
     EXPECT_EQ(rowOf(column(screen, DealStage::Negotiation), logo), 0);
     EXPECT_EQ(rowOf(column(screen, DealStage::Negotiation), website), 1);
     pictures(QStringLiteral("deals_board"));
+    // Beside the owner shell's side rail a 1440 px window leaves 1210 px: still a board, with
+    // narrow cards.
+    view->resize(1210, 920);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->isBoard());
+    view->grab().save(QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("deals_board_1210.png")));
+    view->resize(1440, 920);
+    QCoreApplication::processEvents();
 
     // At 860 px the columns become sections of one page, each showing all its cards.
     view->resize(860, 700);
