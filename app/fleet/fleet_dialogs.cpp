@@ -1,5 +1,7 @@
 #include "app/fleet/fleet_dialogs.h"
 
+#include "app/ui/date_picker_dialog.h"
+
 #include "app/core/amount_parser.h"
 #include "app/core/clock.h"
 #include "app/core/detach.h"
@@ -11,7 +13,6 @@
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,36 +154,6 @@ QPushButton *dateField(const QString &hint, QWidget *parent)
 }
 
 } // namespace
-
-// ---- FleetDatePicker
-
-FleetDatePicker::FleetDatePicker(const QString &title, QDate first, QDate initial, QDate last, QWidget *parent)
-    : FormDialog(title, parent)
-    , m_calendar(new QCalendarWidget(this))
-{
-    setObjectName(QStringLiteral("fleetDatePicker"));
-    m_calendar->setDateRange(first, last);
-    m_calendar->setSelectedDate(initial);
-    m_calendar->setGridVisible(false);
-    m_calendar->setMinimumSize(340, 280);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setLocale(QLocale(QLocale::English, QLocale::SouthAfrica));
-    content()->addWidget(m_calendar);
-    addCancel(QStringLiteral("Cancel"));
-    QPushButton *ok = addSubmit(QStringLiteral("OK"));
-    connect(ok, &QPushButton::clicked, this, [this] { finish(m_calendar->selectedDate()); });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate date) { finish(date); });
-}
-
-QCoro::Task<std::optional<QDate>> FleetDatePicker::pick(QWidget *parent, QString title, QDate first, QDate initial,
-                                                        QDate last)
-{
-    auto *picker = new FleetDatePicker(title, first, initial, last, parent);
-    const QVariant answer = co_await FormDialog::askValue(picker);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toDate();
-}
 
 // ---- AddVehicleDialog
 
@@ -368,7 +339,7 @@ ServiceBookingDialog::ServiceBookingDialog(const QString &title, const QString &
         const auto bounds = pickerBounds(Clock::now().toTimeZone(Clock::localZone()).date());
         auto pick = [](QPointer<ServiceBookingDialog> self, std::array<QDate, 3> range) -> QCoro::Task<> {
             const std::optional<QDate> date =
-                co_await FleetDatePicker::pick(self, QStringLiteral("Booking Date"), range[0], range[1], range[2]);
+                co_await DatePickerDialog::pick(self, QStringLiteral("Booking Date"), range[0], range[1], range[2]);
             if (self && date)
                 self->setBookingDate(*date);
         };
@@ -437,7 +408,7 @@ ExpiryUpdateDialog::ExpiryUpdateDialog(const QString &title, const QString &date
     connect(m_dateButton, &QPushButton::clicked, this, [this] {
         const auto bounds = pickerBounds(Clock::now().toTimeZone(Clock::localZone()).date());
         auto pick = [](QPointer<ExpiryUpdateDialog> self, std::array<QDate, 3> range, QString caption) -> QCoro::Task<> {
-            const std::optional<QDate> date = co_await FleetDatePicker::pick(self, caption, range[0], range[1], range[2]);
+            const std::optional<QDate> date = co_await DatePickerDialog::pick(self, caption, range[0], range[1], range[2]);
             if (self && date)
                 self->setNewDate(*date);
         };

@@ -11,7 +11,6 @@
 #include <array>
 #include <optional>
 
-class QCalendarWidget;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,20 +18,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace kestrel {
-
-// A calendar between two dates; none when closed without a choice.
-class FleetDatePicker : public FormDialog {
-    Q_OBJECT
-public:
-    FleetDatePicker(const QString &title, QDate first, QDate initial, QDate last, QWidget *parent = nullptr);
-    QCalendarWidget *calendar() const { return m_calendar; }
-
-    static QCoro::Task<std::optional<QDate>> pick(QWidget *parent, QString title, QDate first, QDate initial,
-                                                   QDate last);
-
-private:
-    QCalendarWidget *m_calendar;
-};
 
 // What the Add Vehicle dialog hands back: numbers already read, blanks as the columns' absence.
 struct NewVehicleInput {

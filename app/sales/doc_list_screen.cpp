@@ -33,8 +33,6 @@ namespace kestrel {
 namespace {
 
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
-constexpr int kFabSide = KtFloatingAddButton::kSide;
-
 QDate firstOfMonth(const QDate &day)
 {
     return QDate(day.year(), day.month(), 1);
@@ -146,7 +144,9 @@ void DocListScreen::setupList()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // Room below the last row for the floating add button.
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding-bottom: %1px; }")
+                              .arg(KtFloatingAddButton::kListRoom));
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
@@ -321,8 +321,7 @@ bool DocListScreen::eventFilter(QObject *watched, QEvent *event)
 void DocListScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    m_fab->place();
 }
 
 } // namespace kestrel

@@ -13,6 +13,8 @@ class QStackedWidget;
 
 namespace kestrel {
 
+class KtFloatingAddButton;
+
 class DocListModel;
 class DocMiniCalendar;
 class DocMonthBar;
@@ -77,7 +79,7 @@ private:
     QButtonGroup *m_chips = nullptr;
     QStackedWidget *m_body = nullptr;
     QListView *m_list = nullptr;
-    QPushButton *m_fab = nullptr;
+    KtFloatingAddButton *m_fab = nullptr;
     bool m_loading = true;
     bool m_calendarShown = false;
     // What depends on the rows and the month alone, worked out again only when one of them changes.

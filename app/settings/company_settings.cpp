@@ -19,9 +19,10 @@ void replace(T &field, const std::optional<T> &change)
         field = *change;
 }
 
+// Midnight in the app's zone (the Clock seam), so a fixed zone in tests or settings holds here too.
 QDateTime localMidnight(const QDate &date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return QDateTime(date, QTime(0, 0), Clock::localZone());
 }
 
 } // namespace
@@ -210,7 +211,7 @@ QDateTime CompanySettings::financialYearEndForYear(int year) const
 
 QDateTime CompanySettings::nextFinancialYearEnd(std::optional<QDateTime> reference) const
 {
-    const QDate today = reference.value_or(Clock::now()).date();
+    const QDate today = reference.value_or(Clock::now()).toTimeZone(Clock::localZone()).date();
     const QDateTime thisYear = financialYearEndForYear(today.year());
     if (thisYear.date() < today)
         return financialYearEndForYear(today.year() + 1);

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrel {
 
 namespace {
@@ -96,7 +98,9 @@ ClientAutocompleteField::ClientAutocompleteField(QLineEdit *edit, Options option
     row->setSpacing(6);
     m_edit->setParent(this);
     m_edit->setAccessibleName(m_options.label);
-    m_edit->setMinimumHeight(40);
+    // At least as tall as the theme's padding and font ask, so descenders are never cut.
+    m_edit->ensurePolished();
+    m_edit->setMinimumHeight(std::max(40, m_edit->sizeHint().height()));
     row->addWidget(m_edit, 1);
     m_ring->setText(QStringLiteral("…"));
     m_ring->setToolTip(tr("Loading clients"));

@@ -5,12 +5,14 @@
 
 namespace kestrel {
 
-KtFloatingAddButton::KtFloatingAddButton(const QString &objectName, const QString &toolTip, QWidget *parent)
+KtFloatingAddButton::KtFloatingAddButton(const QString &objectName, const QString &toolTip, QWidget *parent,
+                                         const QString &icon)
     : QPushButton(parent)
 {
     setObjectName(objectName);
     setToolTip(toolTip);
-    setIcon(MaterialIcon::icon(QStringLiteral("add"), Qt::white, 28));
+    setAccessibleName(toolTip);
+    setIcon(MaterialIcon::icon(icon, Qt::white, 28));
     setIconSize(QSize(28, 28));
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
@@ -19,6 +21,13 @@ KtFloatingAddButton::KtFloatingAddButton(const QString &objectName, const QStrin
                       .arg(AppColors::primary().name())
                       .arg(kSide / 2)
                       .arg(AppColors::primaryDark().name()));
+}
+
+void KtFloatingAddButton::place()
+{
+    if (QWidget *parent = parentWidget())
+        move(parent->width() - kSide - kMargin, parent->height() - kSide - kMargin);
+    raise();
 }
 
 } // namespace kestrel

@@ -1,6 +1,5 @@
 #include "app/back_office/expenses/add_expense_screen.h"
 
-#include "app/back_office/expenses/expense_date_dialog.h"
 #include "app/back_office/expenses/expenses_service.h"
 #include "app/ui/image_file_dialog.h"
 #include "app/ui/labelled_field.h"
@@ -13,6 +12,7 @@
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_card.h"
+#include "app/ui/date_picker_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,7 +259,8 @@ void AddExpenseScreen::pickDate()
 {
     QPointer<AddExpenseScreen> self(this);
     detach([](QPointer<AddExpenseScreen> screen, QDate initial) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await pickExpenseDate(screen, initial);
+        const std::optional<QDate> picked = co_await DatePickerDialog::pick(screen, QStringLiteral("Select date"), QDate(2020, 1, 1),
+                                                                            initial, QDate(2030, 1, 1));
         if (screen && picked)
             screen->setDate(picked->startOfDay(Clock::localZone()));
     }(self, m_date.date()),

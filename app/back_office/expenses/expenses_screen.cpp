@@ -33,8 +33,6 @@ namespace kestrel {
 namespace {
 
 const QString kAddLocation = QStringLiteral("/finance/expenses/add");
-constexpr int kFabSide = KtFloatingAddButton::kSide;
-
 } // namespace
 
 ExpensesScreen::ExpensesScreen(QWidget *parent)
@@ -144,7 +142,9 @@ void ExpensesScreen::setupList()
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // Room below the last row for the floating add button.
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding-bottom: %1px; }")
+                              .arg(KtFloatingAddButton::kListRoom));
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, &ExpensesScreen::showContextMenu);
@@ -289,8 +289,7 @@ bool ExpensesScreen::eventFilter(QObject *watched, QEvent *event)
 void ExpensesScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    m_fab->place();
 }
 
 } // namespace kestrel

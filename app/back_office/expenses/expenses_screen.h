@@ -14,6 +14,8 @@ class QStackedWidget;
 
 namespace kestrel {
 
+class KtFloatingAddButton;
+
 class ExpenseListModel;
 
 // The company's expenses with their total and claimable VAT, a filter by category and the notice of
@@ -57,7 +59,7 @@ private:
     QButtonGroup *m_chips = nullptr;
     QStackedWidget *m_body = nullptr;
     QListView *m_list = nullptr;
-    QPushButton *m_fab = nullptr;
+    KtFloatingAddButton *m_fab = nullptr;
 };
 
 } // namespace kestrel

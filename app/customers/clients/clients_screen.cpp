@@ -8,6 +8,7 @@
 #include "app/ui/app_colors.h"
 #include "app/ui/delete_confirmation_dialog.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_refresh_action.h"
 #include "app/ui/material_icon.h"
@@ -169,7 +170,9 @@ void ClientsScreen::setupBody()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // Room below the last row for the floating add button.
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding-bottom: %1px; }")
+                              .arg(KtFloatingAddButton::kListRoom));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
@@ -179,12 +182,8 @@ void ClientsScreen::setupBody()
     updateBody();
 
     // The floating add button sits over the list's lower right corner.
-    auto *fab = new KtIconButton(QStringLiteral("person_add"), QStringLiteral("Add Client"), m_body);
-    fab->setObjectName(QStringLiteral("addClientFab"));
-    fab->setFixedSize(56, 56);
-    fab->setIconColour(Qt::white);
-    fab->setStyleSheet(QStringLiteral("#addClientFab { background: %1; border-radius: 16px; }")
-                           .arg(AppColors::primary().name()));
+    auto *fab = new KtFloatingAddButton(QStringLiteral("addClientFab"), QStringLiteral("Add Client"), m_body,
+                                        QStringLiteral("person_add"));
     connect(fab, &QPushButton::clicked, this, [this] { goFrom(this, QStringLiteral("/clients/add")); });
     m_body->installEventFilter(this);
 }
@@ -205,10 +204,9 @@ void ClientsScreen::setupKeys()
 bool ClientsScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::Resize) {
-        if (auto *fab = m_body->findChild<KtIconButton *>(QStringLiteral("addClientFab"), Qt::FindDirectChildrenOnly)) {
-            fab->move(m_body->width() - fab->width() - 16, m_body->height() - fab->height() - 16);
-            fab->raise();
-        }
+        if (auto *fab = m_body->findChild<KtFloatingAddButton *>(QStringLiteral("addClientFab"),
+                                                                   Qt::FindDirectChildrenOnly))
+            fab->place();
     }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

@@ -12,6 +12,7 @@
 #include "app/ui/kt_combo_box.h"
 #include "app/ui/material_icon.h"
 #include "app/ui/signature_pad.h"
+#include "app/ui/date_picker_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -282,7 +283,7 @@ void AddJobCardScreen::pickDate()
     const QDate last = Clock::now().toTimeZone(Clock::localZone()).addDays(365).date();
     detach([](QPointer<AddJobCardScreen> self, QDate initial, QDate lastDay) -> QCoro::Task<> {
         const std::optional<QDate> picked =
-            co_await WorkParts::pickDate(self, QStringLiteral("Job Date"), initial, QDate(2020, 1, 1), lastDay);
+            co_await DatePickerDialog::pick(self, QStringLiteral("Job Date"), QDate(2020, 1, 1), initial, lastDay);
         if (self && picked)
             self->setJobDate(*picked);
     }(QPointer<AddJobCardScreen>(this), m_jobDate.date(), last),

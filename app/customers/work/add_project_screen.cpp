@@ -1,23 +1,24 @@
 #include "app/customers/work/add_project_screen.h"
 
+#include "app/shell/client_autocomplete_field.h"
+
 #include "app/core/amount_parser.h"
 #include "app/core/app_exception.h"
 #include "app/core/clock.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
-#include "app/customers/clients/crm_service.h"
 #include "app/customers/projects/projects_service.h"
 #include "app/customers/work/work_parts.h"
+#include "app/shell/client_autocomplete_field.h"
 #include "app/shell/router_view.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_combo_box.h"
 #include "app/ui/labelled_field.h"
+#include "app/ui/date_picker_dialog.h"
 #include "platform/router/router.h"
 
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,7 +27,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace kestrel {
@@ -106,7 +106,6 @@ AddProjectScreen::AddProjectScreen(Options options, QWidget *parent)
             m_name->setText(clientName + QStringLiteral(" Project - ") + WorkParts::monthLabel(today));
         }
     }
-    detach(loadClients(), this);
 }
 
 QWidget *AddProjectScreen::field(const QString &name) const
@@ -148,11 +147,16 @@ QWidget *AddProjectScreen::buildForm()
     m_nameError->hide();
     column->addWidget(m_nameError);
 
-    m_client = new LabelledField(QStringLiteral("Client Name"), {}, form);
-    m_client->lineEdit()->setObjectName(QStringLiteral("client"));
-    m_client->setHint(QStringLiteral("Suggestions use saved clients"));
-    m_client->lineEdit()->installEventFilter(this);
-    connect(m_client->lineEdit(), &QLineEdit::textEdited, this, &AddProjectScreen::clientTyped);
+    auto *clientEdit = new QLineEdit(form);
+    clientEdit->setObjectName(QStringLiteral("client"));
+    clientEdit->setAccessibleName(QStringLiteral("Client Name"));
+    // Installed before the field's own filter, so an open suggestion list sees Enter first.
+    clientEdit->installEventFilter(this);
+    ClientAutocompleteField::Options client;
+    client.label = QStringLiteral("Client Name");
+    client.onSelected = [this](const Client &picked) { chooseClient(picked.id, picked.name); };
+    client.onTyped = [this](const QString &text) { clientTyped(text); };
+    m_client = new ClientAutocompleteField(clientEdit, std::move(client), form);
     column->addWidget(m_client);
 
     column->addWidget(caption(QStringLiteral("Description"), form));
@@ -236,36 +240,6 @@ QCoro::Task<> AddProjectScreen::loadExisting()
     setLoading(false);
 }
 
-QCoro::Task<> AddProjectScreen::loadClients()
-{
-    QPointer<AddProjectScreen> self(this);
-    QList<Client> clients;
-    try {
-        clients = co_await CrmService::getAll();
-    } catch (const std::exception &) {
-        co_return; // no suggestions; typing a name still works
-    }
-    if (!self)
-        co_return;
-    QStringList names;
-    for (const Client &client : std::as_const(clients)) {
-        m_clients.append({client.id, client.name});
-        names.append(client.name);
-    }
-    auto *completer = new QCompleter(names, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    m_client->lineEdit()->setCompleter(completer);
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
-        for (const auto &[id, clientName] : std::as_const(m_clients)) {
-            if (clientName == name) {
-                chooseClient(id, clientName);
-                return;
-            }
-        }
-    });
-}
-
 void AddProjectScreen::chooseClient(const QString &id, const QString &name)
 {
     m_clientId = id;
@@ -285,8 +259,8 @@ void AddProjectScreen::pickDate(bool start)
 {
     const QDate today = Clock::now().toTimeZone(Clock::localZone()).date();
     detach([](QPointer<AddProjectScreen> self, bool forStart, QDate initial) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await WorkParts::pickDate(
-            self, forStart ? QStringLiteral("Start Date") : QStringLiteral("Due Date"), initial, QDate(2020, 1, 1),
+        const std::optional<QDate> picked = co_await DatePickerDialog::pick(
+            self, forStart ? QStringLiteral("Start Date") : QStringLiteral("Due Date"), QDate(2020, 1, 1), initial,
             QDate(2030, 1, 1));
         if (!self || !picked)
             co_return;
@@ -348,7 +322,7 @@ QCoro::Task<> AddProjectScreen::store()
     project.clientId = m_clientId;
     project.description = filledOrNone(m_description->toPlainText());
     project.status = m_status->currentData().toString();
-    project.clientName = filledOrNone(m_client->text());
+    project.clientName = filledOrNone(m_client->lineEdit()->text());
     project.startDate = m_startDate;
     project.dueDate = m_dueDate;
 
@@ -383,7 +357,7 @@ bool AddProjectScreen::eventFilter(QObject *watched, QEvent *event)
         if (fromLine && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             auto *edit = static_cast<QLineEdit *>(watched);
             // An open suggestion list takes Enter for itself.
-            if (!(edit->completer() && edit->completer()->popup() && edit->completer()->popup()->isVisible())) {
+            if (edit != m_client->lineEdit() || !m_client->popup() || !m_client->popup()->isVisible()) {
                 save();
                 return true;
             }

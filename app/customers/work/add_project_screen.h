@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace kestrel {
 
 class KTButton;
+class ClientAutocompleteField;
 class LabelledField;
 
 // The project form: a new project ("/projects/add", optionally for a client) or a stored one
@@ -58,7 +59,6 @@ protected:
 private:
     QWidget *buildForm();
     QCoro::Task<> loadExisting();
-    QCoro::Task<> loadClients();
     void clientTyped(const QString &text);
     void pickDate(bool start);
     void showDates();
@@ -69,14 +69,13 @@ private:
     std::optional<QString> m_clientId;
     std::optional<QDate> m_startDate;
     std::optional<QDate> m_dueDate;
-    QList<std::pair<QString, QString>> m_clients; // id, name
     bool m_saving = false;
     bool m_notFound = false;
 
     QStackedWidget *m_pages = nullptr;
     QLineEdit *m_name = nullptr;
     QLabel *m_nameError = nullptr;
-    LabelledField *m_client = nullptr;
+    ClientAutocompleteField *m_client = nullptr;
     QPlainTextEdit *m_description = nullptr;
     LabelledField *m_budget = nullptr;
     QComboBox *m_status = nullptr;

@@ -33,7 +33,6 @@ enum BodyPage { LoadingPage, EmptyPage, ListPage };
 
 const QString kAddLocation = QStringLiteral("/jobcards/add");
 const QColor kBlue(0x25, 0x63, 0xEB);
-constexpr int kFabSide = KtFloatingAddButton::kSide;
 constexpr int kSideBySideWidth = 1200;
 constexpr int kCalendarWidth = 340;
 
@@ -104,7 +103,7 @@ JobCardsScreen::JobCardsScreen(QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *rows = new QWidget;
     m_rows = new QVBoxLayout(rows);
-    m_rows->setContentsMargins(0, 8, 0, kFabSide + 24);
+    m_rows->setContentsMargins(0, 8, 0, KtFloatingAddButton::kListRoom);
     m_rows->setSpacing(10);
     scroll->setWidget(rows);
     m_body->insertWidget(ListPage, scroll);
@@ -287,8 +286,7 @@ void JobCardsScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
     arrange();
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    m_fab->place();
 }
 
 } // namespace kestrel

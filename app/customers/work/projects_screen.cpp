@@ -34,7 +34,6 @@ namespace {
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
 
 const QString kAddLocation = QStringLiteral("/projects/add");
-constexpr int kFabSide = KtFloatingAddButton::kSide;
 // From this width on the calendar sits beside the list rather than above it.
 constexpr int kSideBySideWidth = 1200;
 constexpr int kCalendarWidth = 340;
@@ -131,7 +130,7 @@ ProjectsScreen::ProjectsScreen(QWidget *parent)
     auto *rows = new QWidget;
     rows->setObjectName(QStringLiteral("projectRows"));
     m_rows = new QVBoxLayout(rows);
-    m_rows->setContentsMargins(0, 0, 0, kFabSide + 24);
+    m_rows->setContentsMargins(0, 0, 0, KtFloatingAddButton::kListRoom);
     m_rows->setSpacing(10);
     scroll->setWidget(rows);
     m_body->insertWidget(ListPage, scroll);
@@ -323,8 +322,7 @@ void ProjectsScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
     arrange();
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    m_fab->place();
 }
 
 } // namespace kestrel

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace kestrel {
 
+class KtFloatingAddButton;
+
 class DocMiniCalendar;
 class DocMonthBar;
 class RowKeys;
@@ -73,7 +75,7 @@ private:
     QStackedWidget *m_body = nullptr;
     QVBoxLayout *m_rows = nullptr;
     RowKeys *m_keys = nullptr;
-    QWidget *m_fab = nullptr;
+    KtFloatingAddButton *m_fab = nullptr;
 };
 
 } // namespace kestrel

@@ -5,7 +5,6 @@
 #include "app/ui/kt_icon_button.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -166,30 +165,6 @@ QWidget *chipRow(const QStringList &keys, const std::function<QString(const QStr
     strip->setStyleSheet(QStringLiteral("background: transparent;"));
     scroller->setFixedHeight(strip->sizeHint().height() + 6);
     return scroller;
-}
-
-QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QString title, QDate initial, QDate first, QDate last)
-{
-    auto *dialog = new FormDialog(title, parent);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar->setLocale(english());
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(std::clamp(initial, first, last));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    dialog->content()->addWidget(calendar);
-    dialog->addCancel(QStringLiteral("Cancel"));
-    dialog->addConfirm(QStringLiteral("OK"));
-    // A double click on a day takes it, as OK does.
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    auto chosen = std::make_shared<QDate>();
-    QObject::connect(dialog, &QDialog::finished, dialog, [chosen, calendar] { *chosen = calendar->selectedDate(); });
-    const bool accepted = co_await FormDialog::ask(dialog);
-    if (!accepted || !chosen->isValid())
-        co_return std::nullopt;
-    co_return *chosen;
 }
 
 void clearLayout(QLayout *layout)

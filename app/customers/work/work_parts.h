@@ -46,9 +46,6 @@ KtIconButton *rowMenuButton(QWidget *row, std::function<QList<MenuEntry>()> entr
 QWidget *chipRow(const QStringList &keys, const std::function<QString(const QString &)> &label,
                  const QString &selected, QButtonGroup *group, std::function<void(const QString &)> onChosen);
 
-// A modal calendar: Enter takes the highlighted day, Esc cancels.
-QCoro::Task<std::optional<QDate>> pickDate(QWidget *parent, QString title, QDate initial, QDate first, QDate last);
-
 // Empties a layout the screen rebuilds; the old widgets leave the screen at once and are deleted
 // once the event loop is back.
 void clearLayout(QLayout *layout);

@@ -26,7 +26,6 @@ namespace kestrel {
 namespace {
 
 enum BodyPage { LoadingPage, EmptyPage, ListPage };
-constexpr int kFabSide = KtFloatingAddButton::kSide;
 const QString kAddLocation = QStringLiteral("/products/add");
 
 } // namespace
@@ -75,7 +74,7 @@ ProductsScreen::ProductsScreen(QWidget *parent)
     m_rows = new QWidget;
     m_rows->setObjectName(QStringLiteral("productRows"));
     m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 80);
+    m_rowsLayout->setContentsMargins(0, 0, 0, KtFloatingAddButton::kListRoom);
     m_rowsLayout->setSpacing(10);
     m_rowsLayout->addStretch();
     scroller->setWidget(m_rows);
@@ -177,8 +176,7 @@ void ProductsScreen::confirmDelete(const Product &product)
 void ProductsScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    m_fab->place();
 }
 
 } // namespace kestrel

@@ -11,6 +11,8 @@ class QVBoxLayout;
 
 namespace kestrel {
 
+class KtFloatingAddButton;
+
 // The catalogue ("/products"): searched in the backend at every keystroke, the answer to the latest
 // text shown; a row opens the editor, right-click or a long press deletes the product.
 class ProductsScreen : public ScreenPage {
@@ -39,7 +41,7 @@ private:
     QStackedWidget *m_body;
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
-    QWidget *m_fab;
+    KtFloatingAddButton *m_fab;
     QList<Product> m_products;
     bool m_loading = true;
     quint64 m_loadGeneration = 0;

@@ -5,6 +5,7 @@
 #include "app/fleet/fleet_cards.h"
 #include "app/fleet/fleet_dashboard_screen.h"
 #include "app/fleet/fleet_dialogs.h"
+#include "app/ui/date_picker_dialog.h"
 #include "app/fleet/fleet_driver_trips_screen.h"
 #include "app/fleet/fleet_labels.h"
 #include "app/fleet/fleet_report_screen.h"
@@ -459,7 +460,7 @@ TEST_F(FleetScreensTest, BookAServiceAndRenewALicenceFromTheAlerts)
     EXPECT_FALSE(expiry->confirmButton()->isEnabled()) << "no date picked yet";
     EXPECT_EQ(expiry->confirmButton()->text(), "Update License Expiry");
     QTest::mouseClick(expiry->dateButton(), Qt::LeftButton);
-    auto *picker = waitForDialog<FleetDatePicker>();
+    auto *picker = waitForDialog<DatePickerDialog>();
     ASSERT_NE(picker, nullptr);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(picker->calendar()->minimumDate(), today);

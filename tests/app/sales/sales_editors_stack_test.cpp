@@ -139,7 +139,9 @@ protected:
     {
         for (const int width : {1440, 860}) {
             view->resize(width, 920);
-            QCoreApplication::processEvents();
+            // A width change can flip the editor between side by side and stacked; let every
+            // layout pass that follows run before the picture.
+            QTest::qWait(50);
             view->grab().save(
                 QDir(QStringLiteral(KESTREL_TEST_ARTIFACTS)).filePath(QStringLiteral("%1_%2.png").arg(name).arg(width)));
         }

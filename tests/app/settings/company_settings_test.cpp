@@ -2,9 +2,11 @@
 #include "tests/app/settings/company_settings_printer.h"
 #include "app/settings/company_settings.h"
 #include "app/core/json_field_reader.h"
+#include "app/core/clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,17 @@ TEST(CompanySettingsFinancialYear, NextYearEndAndReminder)
     EXPECT_EQ(defaults.reminderDateForFinancialYearEnd(defaults.financialYearEndForYear(2027)),
               QDateTime(d(2027, 1, 29), QTime(0, 0)));
     EXPECT_GE(defaults.nextFinancialYearEnd().date(), QDate::currentDate());
+}
+
+// The year end is midnight in the app's zone, not the machine's, and "today" is read there too.
+TEST(CompanySettingsFinancialYear, FollowsTheAppZone)
+{
+    Clock::setLocalZone(QTimeZone("Pacific/Kiritimati")); // UTC+14: a different date than UTC for 14 h a day
+    const CompanySettings s{.financialYearEndMonth = 2, .financialYearEndDay = 28};
+    EXPECT_EQ(s.financialYearEndForYear(2027).toUTC(), QDateTime(d(2027, 2, 27), QTime(10, 0), QTimeZone::utc()));
+    // 11:00 UTC on 28 Feb is already 1 March there: the year end has passed.
+    EXPECT_EQ(s.nextFinancialYearEnd(QDateTime(d(2027, 2, 28), QTime(11, 0), QTimeZone::utc())).date(), d(2028, 2, 28));
+    Clock::reset();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/core/app_exception.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_theme.h"
+#include "app/ui/date_picker_dialog.h"
 #include "app/ui/delete_confirmation_dialog.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/kt_button.h"
@@ -18,6 +19,7 @@
 #include "tests/app/ui/theme_support.h"
 #include "tests/support/run_task.h"
 
+#include <QCalendarWidget>
 #include <QCoroTimer>
 #include <QEnterEvent>
 #include <QLabel>
@@ -167,6 +169,42 @@ TEST_F(SharedControls, DeleteConfirmationAnswersTrueOnlyForDelete)
     ASSERT_NE(test::shownDialog<DeleteConfirmationDialog>(), nullptr);
     delete doomed;
     EXPECT_FALSE(runTask(std::move(asking), 5s));
+}
+
+TEST_F(SharedControls, DatePickerTakesTheHighlightedDayInItsRangeAndNothingOnCancel)
+{
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    const QDate first(2020, 1, 1), last(2030, 1, 1);
+    struct Case {
+        const char *name;
+        QDate initial;
+        std::function<void(DatePickerDialog &)> answer;
+        std::optional<QDate> expected;
+    };
+    const Case cases[] = {
+        {"Enter", QDate(2025, 3, 5), [](DatePickerDialog &d) { QTest::keyClick(d.calendar(), Qt::Key_Return); },
+         QDate(2025, 3, 5)},
+        {"a day after the last is the last", QDate(2031, 6, 1),
+         [](DatePickerDialog &d) { QTest::keyClick(d.calendar(), Qt::Key_Return); }, last},
+        {"another day, then Enter on the dialog", QDate(2025, 3, 5),
+         [](DatePickerDialog &d) {
+             d.calendar()->setSelectedDate(QDate(2025, 3, 6));
+             QTest::keyClick(&d, Qt::Key_Return);
+         },
+         QDate(2025, 3, 6)},
+        {"Escape", QDate(2025, 3, 5), [](DatePickerDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoro::Task<std::optional<QDate>> asking = DatePickerDialog::pick(&screen, "Job Date", first, c.initial, last);
+        auto *dialog = test::shownDialog<DatePickerDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->calendar()->locale().language(), QLocale::English);
+        c.answer(*dialog);
+        EXPECT_EQ(runTask(std::move(asking), 5s), c.expected);
+    }
 }
 
 TEST_F(SharedControls, ASetNextAnswerStandsInForOneQuestionWithoutOpeningIt)

@@ -5,9 +5,12 @@
 #include "app/ui/app_theme.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/kt_empty_state.h"
+#include "app/ui/kt_floating_add_button.h"
 #include "app/ui/theme_preset.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -128,6 +131,25 @@ TEST_F(ClientsScreenTest, ChipsNarrowTheLoadedListWithoutLoading)
         EXPECT_EQ(emptyStateShown(), c.shown.isEmpty());
     }
     EXPECT_EQ(g_asked.size(), loads);
+}
+
+TEST_F(ClientsScreenTest, ScrolledToTheEndTheLastRowStaysClearOfTheAddButton)
+{
+    QStringList rows;
+    for (int i = 0; i < 40; ++i)
+        rows << QStringLiteral("Client %1:active").arg(i, 2, 10, QLatin1Char('0'));
+    answer(QString(), rows);
+    auto *list = screen->findChild<QListView *>(QStringLiteral("clientList"));
+    auto *fab = screen->findChild<KtFloatingAddButton *>(QStringLiteral("addClientFab"));
+    ASSERT_TRUE(list && fab);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    const QRect last = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+    const QRect lastOnScreen(list->viewport()->mapTo(screen.get(), last.topLeft()), last.size());
+    const QRect fabOnScreen(fab->mapTo(screen.get(), QPoint(0, 0)), fab->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << "last row not fully shown";
+    EXPECT_FALSE(lastOnScreen.intersects(fabOnScreen));
 }
 
 TEST_F(ClientsScreenTest, CtrlFFocusesTheSearchAndEscClearsIt)

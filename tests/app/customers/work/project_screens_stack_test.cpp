@@ -1,8 +1,10 @@
 // The project list, form and page against the shared stack: what the owner does on each screen is
 // checked in the stored rows.
+#include "app/customers/clients/crm_service.h"
 #include "app/customers/projects/projects_service.h"
 #include "app/customers/work/add_project_screen.h"
 #include "app/customers/work/projects_screen.h"
+#include "app/shell/client_autocomplete_field.h"
 #include "app/ui/kt_list_card.h"
 #include "app/ui/kt_refresh_action.h"
 #include "tests/app/customers/work/work_screens_fixture.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUuid>
@@ -169,6 +172,36 @@ TEST_F(ProjectScreensTest, NewProjectFormChecksNameAndBudgetAndStoresTrimmedText
     EXPECT_EQ(all.front().status, "planning");
     EXPECT_EQ(all.front().startDate, QDate(2025, 3, 5));
     EXPECT_EQ(all.front().dueDate, std::nullopt);
+}
+
+TEST_F(ProjectScreensTest, ASavedClientPickedFromTheSuggestionsIsLinked)
+{
+    const Client saved = runTask(CrmService::addClient(QStringLiteral("Acme Holdings"), std::nullopt, QString(), QString(),
+                                                       std::nullopt, QString(), std::nullopt, std::nullopt,
+                                                       std::nullopt, QStringLiteral("active"), {}, std::nullopt));
+    open(QStringLiteral("/projects/add"));
+    auto *form = shown<AddProjectScreen>();
+    ASSERT_NE(form, nullptr);
+    auto *field = form->findChild<ClientAutocompleteField *>();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->isLoading(); }));
+    static_cast<QLineEdit *>(form->field(QStringLiteral("name")))->setText(QStringLiteral("Roof"));
+    auto *client = static_cast<QLineEdit *>(form->field(QStringLiteral("client")));
+    client->setFocus();
+    QTest::keyClicks(client, QStringLiteral("holdings"));
+    ASSERT_TRUE(field->popup() && field->popup()->isVisible());
+    QTest::keyClick(client, Qt::Key_Down);
+    // Enter in the open list picks the client; it does not save the form.
+    QTest::keyClick(client, Qt::Key_Return);
+    EXPECT_EQ(client->text(), "Acme Holdings");
+    EXPECT_EQ(form->clientId(), saved.id);
+    EXPECT_TRUE(storedNames().isEmpty());
+
+    QTest::keyClick(client, Qt::Key_Return);
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Project created")));
+    const QList<Project> all = runTask(ProjectsService::getAll());
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.front().clientId, saved.id);
 }
 
 TEST_F(ProjectScreensTest, EditKeepsBudgetDecimalsClearsEmptiedFieldsAndRefusesAMissingProject)
