@@ -34,7 +34,6 @@ namespace {
 enum Page { EmptyPage, BoardPage, SectionsPage };
 
 const QString kAddLocation = QStringLiteral("/deals/add");
-constexpr int kFabSide = KtFloatingAddButton::kSide;
 
 struct ConversionText {
     DealsScreen::Conversion kind;
@@ -139,7 +138,7 @@ DealsScreen::DealsScreen(Operations operations, QWidget *parent)
     auto *sections = new QWidget;
     sections->setAutoFillBackground(false);
     m_sections = new QVBoxLayout(sections);
-    m_sections->setContentsMargins(0, 0, 4, kFabSide + 24);
+    m_sections->setContentsMargins(0, 0, 4, KtFloatingAddButton::kListRoom);
     m_sections->setSpacing(12);
     scroll->setWidget(sections);
     m_pages->insertWidget(SectionsPage, scroll);
@@ -318,6 +317,11 @@ void DealsScreen::arrange()
                       : QString());
             column.frame->layout()->setContentsMargins(board ? QMargins(6, 8, 6, 4) : QMargins());
             column.list->setVerticalScrollBarPolicy(board ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            // A board column keeps room below its last card for the floating add button; as a
+            // section the page keeps it.
+            column.list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none;"
+                                                      " padding-bottom: %1px; }")
+                                           .arg(board ? KtFloatingAddButton::kListRoom : 0));
             column.list->setSizePolicy(QSizePolicy::Expanding, board ? QSizePolicy::Expanding : QSizePolicy::Fixed);
             // Ignored: the board shares its width evenly, whatever each column's header asks for.
             column.frame->setSizePolicy(board ? QSizePolicy::Ignored : QSizePolicy::Expanding,
@@ -641,8 +645,7 @@ void DealsScreen::resizeEvent(QResizeEvent *event)
 {
     ScreenPage::resizeEvent(event);
     arrange();
-    m_fab->move(width() - kFabSide - 28, height() - kFabSide - 28);
-    m_fab->raise();
+    static_cast<KtFloatingAddButton *>(m_fab)->place();
 }
 
 } // namespace kestrel
