@@ -117,7 +117,7 @@ bool DealCardDelegate::isNarrow(const QRect &rect)
     return bodyOf(rect).width() < kNarrowWidth;
 }
 
-QRect DealCardDelegate::partRect(const QRect &rect, Part part)
+QRect DealCardDelegate::partRect(const QRect &rect, Part part, const Deal &deal)
 {
     const QRect body = bodyOf(rect);
     const bool narrow = isNarrow(rect);
@@ -126,7 +126,9 @@ QRect DealCardDelegate::partRect(const QRect &rect, Part part)
     // its top corner, beside the title.
     const int edge = body.right() - kPad - kButton + 1;
     const int convert = narrow ? edge : edge - 6 - kButton;
-    const int forward = narrow ? body.left() + kPad + kButton + 4 : convert - 8 - kButton;
+    // A narrow card's arrows start at its left edge; a first-stage deal's forward arrow takes the
+    // place of the back arrow it lacks.
+    const int forward = narrow ? body.left() + kPad + (hasPrevious(deal) ? kButton + 4 : 0) : convert - 8 - kButton;
     const int back = forward - 4 - kButton;
     switch (part) {
     case Part::More:
@@ -150,13 +152,13 @@ DealCardDelegate::Part DealCardDelegate::partAt(const QRect &rect, const QPoint 
     const QRect body = bodyOf(rect);
     if (!body.contains(pos))
         return Part::None;
-    if (partRect(rect, Part::More).contains(pos))
+    if (partRect(rect, Part::More, deal).contains(pos))
         return Part::More;
-    if (partRect(rect, Part::Convert).contains(pos))
+    if (partRect(rect, Part::Convert, deal).contains(pos))
         return Part::Convert;
-    if (hasNext(deal) && partRect(rect, Part::Forward).contains(pos))
+    if (hasNext(deal) && partRect(rect, Part::Forward, deal).contains(pos))
         return Part::Forward;
-    if (hasPrevious(deal) && partRect(rect, Part::Back).contains(pos))
+    if (hasPrevious(deal) && partRect(rect, Part::Back, deal).contains(pos))
         return Part::Back;
     if (chipRect(body, deal.probability, isNarrow(rect)).contains(pos))
         return Part::Chip;
@@ -228,12 +230,12 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawText(chip, Qt::AlignCenter, chipText(deal.probability));
 
     if (hasPrevious(deal))
-        paintSquare(painter, partRect(option.rect, Part::Back), QStringLiteral("chevron_left"), under == Part::Back, true);
+        paintSquare(painter, partRect(option.rect, Part::Back, deal), QStringLiteral("chevron_left"), under == Part::Back, true);
     if (hasNext(deal))
-        paintSquare(painter, partRect(option.rect, Part::Forward), QStringLiteral("chevron_right"),
+        paintSquare(painter, partRect(option.rect, Part::Forward, deal), QStringLiteral("chevron_right"),
                     under == Part::Forward, true);
     const bool converting = model->isConverting(deal.id);
-    const QRect convert = partRect(option.rect, Part::Convert);
+    const QRect convert = partRect(option.rect, Part::Convert, deal);
     if (under == Part::Convert && !converting) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(AppColors::primarySoft());
@@ -242,7 +244,7 @@ void DealCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     paintIcon(painter, convert.adjusted(3, 3, -3, -3), QStringLiteral("transform"),
               converting ? AppColors::borderMedium() : AppColors::slate());
     if (hovered || focused) {
-        const QRect more = partRect(option.rect, Part::More);
+        const QRect more = partRect(option.rect, Part::More, deal);
         if (under == Part::More) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(AppColors::primarySoft());

@@ -27,7 +27,8 @@ public:
     static QColor chipColour(int probability);
     // Which part of the card drawn in `rect` lies under `pos`.
     static Part partAt(const QRect &rect, const QPoint &pos, const Deal &deal);
-    static QRect partRect(const QRect &rect, Part part);
+    // Where a part of `deal`'s card drawn in `rect` lies.
+    static QRect partRect(const QRect &rect, Part part, const Deal &deal);
     static bool isNarrow(const QRect &rect);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

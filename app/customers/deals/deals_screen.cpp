@@ -510,7 +510,7 @@ void DealsScreen::clickCard(const Column &column, const QPoint &pos)
     const Deal deal = column.model->dealAt(index.row());
     const QRect rect = column.list->visualRect(index);
     const auto below = [&](DealCardDelegate::Part part) {
-        const QRect button = DealCardDelegate::partRect(rect, part);
+        const QRect button = DealCardDelegate::partRect(rect, part, deal);
         return column.list->viewport()->mapToGlobal(button.bottomLeft() + QPoint(0, 2));
     };
     switch (DealCardDelegate::partAt(rect, pos, deal)) {

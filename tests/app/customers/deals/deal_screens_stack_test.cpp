@@ -92,7 +92,7 @@ protected:
     static QPoint at(QListView *list, const Deal &deal, Part part)
     {
         const QRect card = list->visualRect(list->model()->index(rowOf(list, deal), 0));
-        return part == Part::Card ? card.topLeft() + QPoint(30, 30) : DealCardDelegate::partRect(card, part).center();
+        return part == Part::Card ? card.topLeft() + QPoint(30, 30) : DealCardDelegate::partRect(card, part, deal).center();
     }
     static void click(QListView *list, const Deal &deal, Part part)
     {
@@ -206,14 +206,17 @@ TEST_F(DealScreensTest, BoardShowsEveryStageWithCountAndTotalAndMovesCardsByArro
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen->isBoard());
 
-    // A lead has no back arrow: a click there opens the card instead of moving it.
+    // A lead has no back arrow anywhere on its card.
     QListView *lead = column(screen, DealStage::Lead);
-    EXPECT_EQ(DealCardDelegate::partAt(lead->visualRect(lead->model()->index(0, 0)), at(lead, audit, Part::Back), audit),
-              Part::Card);
+    const QRect leadCard = lead->visualRect(lead->model()->index(0, 0));
+    for (int x = leadCard.left(); x <= leadCard.right(); x += 2) {
+        for (int y = leadCard.top(); y <= leadCard.bottom(); y += 2)
+            ASSERT_NE(DealCardDelegate::partAt(leadCard, QPoint(x, y), audit), Part::Back) << x << "," << y;
+    }
     click(lead, audit, Part::Forward);
     EXPECT_TRUE(waitForStage(audit, QStringLiteral("qualified")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->headerTitle(DealStage::Qualified) == "QUALIFIED (1)"; }));
-    click(column(screen, DealStage::Qualified), audit, Part::Back);
+    click(column(screen, DealStage::Qualified), reread(audit), Part::Back);
     EXPECT_TRUE(waitForStage(audit, QStringLiteral("lead")));
 
     // Won and lost are neighbours, from the keyboard too; the focus follows the card.

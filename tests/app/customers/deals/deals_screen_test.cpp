@@ -178,7 +178,8 @@ TEST_F(DealsScreenTest, TheArrowUnderThePointerLightsUp)
     answerLoad(QStringList({"lead:Audit"}));
     QListView *lead = screen->list(DealStage::Lead);
     const QRect card = lead->visualRect(lead->model()->index(0, 0));
-    const QPoint arrow = DealCardDelegate::partRect(card, DealCardDelegate::Part::Forward).center();
+    const Deal audit = screen->groups().front().deals.front();
+    const QPoint arrow = DealCardDelegate::partRect(card, DealCardDelegate::Part::Forward, audit).center();
     const auto colourAtArrow = [&] {
         QCoreApplication::processEvents();
         return lead->viewport()->grab().toImage().pixelColor(arrow + QPoint(-8, -8));
