@@ -3,6 +3,8 @@
 #include "app/customers/clients/add_client_screen.h"
 #include "app/customers/clients/client_detail_screen.h"
 #include "app/customers/clients/clients_screen.h"
+#include "app/customers/deals/add_deal_screen.h"
+#include "app/customers/deals/deals_screen.h"
 #include "app/customers/work/add_job_card_screen.h"
 #include "app/customers/work/add_project_screen.h"
 #include "app/customers/work/job_card_detail_screen.h"
@@ -29,6 +31,20 @@ std::vector<Route> customersRoutes()
                         Route::path(QStringLiteral(":clientId/edit"),
                                     [](const RouteState &state) {
                                         return new AddClientScreen(state.pathParameter(QStringLiteral("clientId")));
+                                    }),
+                    }),
+        Route::path(QStringLiteral("/deals"), [](const RouteState &) { return new DealsScreen; },
+                    {
+                        Route::path(QStringLiteral("add"),
+                                    [](const RouteState &state) {
+                                        return new AddDealScreen(
+                                            {.clientId = state.queryParameter(QStringLiteral("clientId")),
+                                             .clientName = state.queryParameter(QStringLiteral("clientName"))});
+                                    }),
+                        Route::path(QStringLiteral(":dealId/edit"),
+                                    [](const RouteState &state) {
+                                        return new AddDealScreen(
+                                            {.dealId = state.pathParameter(QStringLiteral("dealId"))});
                                     }),
                     }),
         Route::path(QStringLiteral("/projects"), [](const RouteState &) { return new ProjectsScreen; },

@@ -75,6 +75,9 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         {"/clients/add", "AddClientScreen", "owner"},
         {"/clients/c1", "ClientDetailScreen", "owner"},
         {"/clients/c1/edit", "AddClientScreen", "owner"},
+        {"/deals", "DealsScreen", "owner"},
+        {"/deals/add?clientName=Acme", "AddDealScreen", "owner"},
+        {"/deals/d1/edit", "AddDealScreen", "owner"},
         {"/w/projects/add", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/edit", "CompanionAddProjectScreen", "companion"},
         {"/w/projects/p1/tasks/add", "CompanionTaskEditScreen", "companion"},
@@ -102,7 +105,7 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         EXPECT_EQ(qobject_cast<ShellPlaceholderFrame *>(view.currentPage()) != nullptr, shell == "companion");
     }
     // Areas whose screens are not built yet are not in the table.
-    appRouter->go("/deals");
+    appRouter->go("/notifications");
     EXPECT_TRUE(appRouter->current().failed());
     EXPECT_NE(qobject_cast<RouteErrorPage *>(view.currentPage()), nullptr);
 }
