@@ -7,12 +7,12 @@
 #include "app/customers/work/work_parts.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/flow_layout.h"
 #include "app/ui/kt_button.h"
 #include "app/ui/kt_card.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/kt_status_badge.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,7 +106,6 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     m_toProject = new KTButton(kToProject, {.action = [this] { convert(Target::Project); },
                                             .icon = QStringLiteral("folder"), .outlined = true});
     m_toProject->setObjectName(QStringLiteral("convertToProject"));
-    m_chips = new QButtonGroup(this);
 
     setLoading(true);
     rebuild();
@@ -138,8 +137,6 @@ void TicketDetailScreen::rebuild()
         button->hide();
         button->setParent(this);
     }
-    for (QAbstractButton *chip : m_chips->buttons())
-        m_chips->removeButton(chip);
     WorkParts::clearLayout(m_content);
     m_edit->setVisible(m_ticket.has_value());
     if (!m_ticket) {
@@ -195,12 +192,21 @@ void TicketDetailScreen::rebuild()
     QLabel *heading = styled(QStringLiteral("Update Status"), TextRole::SectionTitle);
     heading->setContentsMargins(6, 8, 6, 0);
     m_content->addWidget(heading);
-    QStringList statuses;
-    for (TicketStatus each : TicketStatuses::all())
-        statuses.append(TicketStatuses::wireText(each));
-    QWidget *chips = WorkParts::chipRow(statuses, WorkParts::statusLabel, ticket.status, m_chips,
-                                        [this](const QString &chosen) { updateStatus(chosen); });
-    chips->setContentsMargins(6, 0, 6, 0);
+    auto *chips = new QWidget;
+    chips->setObjectName(QStringLiteral("statusChips"));
+    auto *flow = new FlowLayout(chips, 8);
+    flow->setContentsMargins(6, 0, 6, 0);
+    for (TicketStatus each : TicketStatuses::all()) {
+        const QString wire = TicketStatuses::wireText(each);
+        auto *chip = new QPushButton(TicketStatuses::label(each), chips);
+        chip->setObjectName(QStringLiteral("chip_") + wire);
+        chip->setProperty("ktVariant", QStringLiteral("choiceChip"));
+        chip->setProperty("selected", wire == ticket.status);
+        chip->setCursor(Qt::PointingHandCursor);
+        // The chip of the current status sets it again when pressed: the same status is written anew.
+        connect(chip, &QPushButton::clicked, this, [this, wire] { updateStatus(wire); });
+        flow->addWidget(chip);
+    }
     m_content->addWidget(chips);
     m_content->addStretch(1);
 }

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-class QButtonGroup;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -53,7 +52,6 @@ private:
     KtIconButton *m_edit = nullptr;
     KTButton *m_toDeal = nullptr;
     KTButton *m_toProject = nullptr;
-    QButtonGroup *m_chips = nullptr;
 };
 
 } // namespace kestrel

@@ -327,7 +327,7 @@ TEST_F(TicketScreensTest, PageSetsStatusOpensDocumentsAndConvertsWithAFlagPerCon
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("chip_resolved")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         auto *chip = page->findChild<QPushButton *>(QStringLiteral("chip_resolved"));
-        return page->ticket()->status == QLatin1String("resolved") && chip && chip->isChecked();
+        return page->ticket()->status == QLatin1String("resolved") && chip && chip->property("selected").toBool();
     }));
     EXPECT_EQ(runTask(TicketsService::getById(ticket.id))->status, "resolved");
     EXPECT_EQ(statusNotices(), noticesBefore + 1);
