@@ -365,7 +365,12 @@ TEST_F(TicketScreensTest, PageSetsStatusOpensDocumentsAndConvertsWithAFlagPerCon
         QTest::qWait(300);
         pictures(QStringLiteral("ticket_detail_converting"));
         EXPECT_EQ(toDeal->label(), "Converting\u2026") << "still waiting for the held answer";
+        QTest::mouseClick(toDeal, Qt::LeftButton);
         page->convert(TicketDetailScreen::Target::Deal);
+        QTest::qWait(300);
+        EXPECT_EQ(query("SELECT count(*) FROM pg_locks WHERE relation = 'public.deals'::regclass AND NOT granted"),
+                  "1")
+            << "one insert waits behind the lock";
         hold->exec("COMMIT");
     }
     EXPECT_TRUE(waitForMessage(QStringLiteral("Deal created")));
