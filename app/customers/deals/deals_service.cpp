@@ -20,6 +20,13 @@ namespace {
 const QString kTable = QStringLiteral("deals");
 const QString kNotFound = QStringLiteral("Deal not found");
 
+// A blank title would be a card nobody can tell apart.
+void requireTitle(const QString &title)
+{
+    if (title.trimmed().isEmpty())
+        throw AppException(QStringLiteral("Required"));
+}
+
 QCoro::Task<QString> requireCompany()
 {
     const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
@@ -111,6 +118,7 @@ QCoro::Task<QList<DealStageGroup>> DealsService::groupedByStage()
 
 QCoro::Task<Deal> DealsService::add(NewDeal deal)
 {
+    requireTitle(deal.title);
     const QString companyId = co_await requireCompany();
     QJsonObject row{
         {QStringLiteral("company_id"), companyId},
@@ -136,6 +144,7 @@ QCoro::Task<Deal> DealsService::add(NewDeal deal)
 
 QCoro::Task<> DealsService::update(Deal deal)
 {
+    requireTitle(deal.title);
     co_await updateOwnRow(deal.id, deal.toUpdateJson());
     DashboardRefresh::ping(QStringLiteral("deal_updated"));
 }

@@ -34,10 +34,11 @@ public:
     static QCoro::Task<std::optional<Deal>> getById(QString id);
     // The six board columns of getAll, in pipeline order.
     static QCoro::Task<QList<DealStageGroup>> groupedByStage();
-    // Stores the deal in the owner's company and returns the stored row. Throws "Not signed in".
+    // Stores the deal in the owner's company and returns the stored row. Throws "Required" for a
+    // blank title and "Not signed in".
     static QCoro::Task<Deal> add(NewDeal deal);
-    // Writes the record back; cleared notes and a dropped client link are cleared. Throws "Deal
-    // not found".
+    // Writes the record back; cleared notes and a dropped client link are cleared. Throws "Required"
+    // for a blank title and "Deal not found".
     static QCoro::Task<> update(Deal deal);
     // Writes the stage text as given. Throws "Deal not found".
     static QCoro::Task<> updateStage(QString id, QString stage);

@@ -22,6 +22,12 @@ const QString kTable = QStringLiteral("tickets");
 const QString kNotFound = QStringLiteral("Ticket not found");
 const QString kUniqueViolation = QStringLiteral("23505");
 
+void requireSubject(const QString &subject)
+{
+    if (subject.trimmed().isEmpty())
+        throw AppException(QStringLiteral("Required"));
+}
+
 QCoro::Task<QString> requireCompany()
 {
     const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
@@ -138,6 +144,7 @@ QCoro::Task<std::optional<Ticket>> TicketsService::getById(QString id)
 
 QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
 {
+    requireSubject(ticket.subject);
     const QString companyId = co_await requireCompany();
     QJsonObject row{
         {QStringLiteral("company_id"), companyId},
@@ -160,6 +167,7 @@ QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
 
 QCoro::Task<> TicketsService::update(Ticket ticket)
 {
+    requireSubject(ticket.subject);
     co_await updateOwnRow(ticket.id, ticket.toUpdateJson());
 }
 

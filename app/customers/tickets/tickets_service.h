@@ -36,10 +36,10 @@ public:
     static QCoro::Task<QList<Ticket>> getAll();
     static QCoro::Task<std::optional<Ticket>> getById(QString id);
     // An "open" ticket numbered after the company's highest number; employees are told. Throws
-    // "Not signed in".
+    // "Required" for a blank subject and "Not signed in".
     static QCoro::Task<Ticket> add(NewTicket ticket);
     // The editor's save: subject, description, client and priority. The status is left as stored
-    // and no notice is sent. Throws "Ticket not found".
+    // and no notice is sent. Throws "Required" for a blank subject and "Ticket not found".
     static QCoro::Task<> update(Ticket ticket);
     // Writes the status as given; employees are told when it changed. Throws "Ticket not found".
     static QCoro::Task<> updateStatus(QString id, QString status);

@@ -2,6 +2,8 @@
 through the owner's session, and `TABLES`, the tables whose rows it writes (counted after a run).
 The company comes first: every other area hangs off it. A new area adds its module here."""
 
-from . import company, products, clients, projects, job_cards, sales, expenses, funds, team, timesheets, compliance, fleet
+from . import (company, products, clients, projects, deals, tickets, job_cards, sales, expenses, funds, team,
+               timesheets, compliance, fleet)
 
-AREAS = [company, products, clients, projects, job_cards, sales, expenses, funds, team, timesheets, compliance, fleet]
+AREAS = [company, products, clients, projects, deals, tickets, job_cards, sales, expenses, funds, team, timesheets,
+         compliance, fleet]
