@@ -347,13 +347,15 @@ TEST_F(TicketScreensTest, PageSetsStatusOpensDocumentsAndConvertsWithAFlagPerCon
     page = shown<TicketDetailScreen>();
     ASSERT_NE(page, nullptr);
 
-    // The deal's answer held back by a lock on its table: only its own button waits, and a second
-    // press makes no second deal.
+    // The deal's answer held back: a new deal must share a lock on its company's row, held here
+    // until the checks are done. Only the deal's own button waits, and a second press makes no
+    // second deal.
     backend::PgPool pool(StackEnv::get().superuserConninfo(), 1);
     {
         backend::PooledConnection hold = pool.acquire();
         hold->exec("BEGIN");
-        hold->exec("LOCK TABLE public.deals IN EXCLUSIVE MODE");
+        const QByteArray holder = hold->exec("SELECT pg_backend_pid()").value(0, 0);
+        hold->exec("SELECT id FROM public.companies WHERE id = $1 FOR UPDATE", {backend::PgParam(companyId())});
         KTButton *toDeal = page->convertButton(TicketDetailScreen::Target::Deal);
         KTButton *toProject = page->convertButton(TicketDetailScreen::Target::Project);
         QTest::mouseClick(toDeal, Qt::LeftButton);
@@ -368,7 +370,12 @@ TEST_F(TicketScreensTest, PageSetsStatusOpensDocumentsAndConvertsWithAFlagPerCon
         QTest::mouseClick(toDeal, Qt::LeftButton);
         page->convert(TicketDetailScreen::Target::Deal);
         QTest::qWait(300);
-        EXPECT_EQ(query("SELECT count(*) FROM pg_locks WHERE relation = 'public.deals'::regclass AND NOT granted"),
+        // Everything queued behind the held row, directly or behind another waiter.
+        EXPECT_EQ(query("WITH RECURSIVE waiting(pid) AS ("
+                        " SELECT pid FROM pg_stat_activity WHERE $1::int = ANY(pg_blocking_pids(pid))"
+                        " UNION SELECT a.pid FROM pg_stat_activity a JOIN waiting w ON w.pid = ANY(pg_blocking_pids(a.pid)))"
+                        " SELECT count(*) FROM waiting",
+                        {holder}),
                   "1")
             << "one insert waits behind the lock";
         hold->exec("COMMIT");
