@@ -246,7 +246,7 @@ TEST_F(TicketScreensTest, NewTicketNeedsASubjectAndKeepsAPickedClientOnlyWhileIt
     EXPECT_EQ(runTask(TicketsService::getAll()).size(), 1);
 }
 
-TEST_F(TicketScreensTest, EditLeavesAStatusSetMeanwhileClearsEmptiedFieldsAndRefusesAMissingTicket)
+TEST_F(TicketScreensTest, EditLeavesAStatusSetMeanwhileWithoutNoticeClearsEmptiedFieldsAndRefusesAMissingTicket)
 {
     const Client acme = runTask(CrmService::addClient(QStringLiteral("Acme Traders"), std::nullopt, QString(), QString(),
                                                       std::nullopt, QString(), std::nullopt, std::nullopt,
@@ -302,7 +302,7 @@ TEST_F(TicketScreensTest, EditLeavesAStatusSetMeanwhileClearsEmptiedFieldsAndRef
     EXPECT_EQ(runTask(TicketsService::getAll()).size(), 1);
 }
 
-TEST_F(TicketScreensTest, PageSetsStatusOpensDocumentsAndConvertsWithAFlagPerConversion)
+TEST_F(TicketScreensTest, PageSetsStatusWithOneNoticeOpensDocumentsAndConvertsWithAFlagPerConversion)
 {
     const Ticket ticket = stored(QStringLiteral("Geyser leaking"), QStringLiteral("urgent"),
                                  QStringLiteral("Smith & Sons"), QStringLiteral("Drips from the valve"));
