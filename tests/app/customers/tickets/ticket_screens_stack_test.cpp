@@ -168,6 +168,7 @@ TEST_F(TicketScreensTest, ListShowsEachTicketAndOpensEditsAndDeletesFromMenuAndK
     rows(screen).front()->setFocus();
     QTest::keyClick(rows(screen).front(), Qt::Key_Return);
     EXPECT_TRUE(waitForLocation(QStringLiteral("/support/") + geyser.id));
+    ASSERT_NE(shown<TicketDetailScreen>(), nullptr); // its read ends before the test does
 }
 
 TEST_F(TicketScreensTest, NewTicketNeedsASubjectAndKeepsAPickedClientOnlyWhileItsNameStands)
