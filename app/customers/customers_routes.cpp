@@ -5,6 +5,9 @@
 #include "app/customers/clients/clients_screen.h"
 #include "app/customers/deals/add_deal_screen.h"
 #include "app/customers/deals/deals_screen.h"
+#include "app/customers/tickets/add_ticket_screen.h"
+#include "app/customers/tickets/ticket_detail_screen.h"
+#include "app/customers/tickets/tickets_screen.h"
 #include "app/customers/work/add_job_card_screen.h"
 #include "app/customers/work/add_project_screen.h"
 #include "app/customers/work/job_card_detail_screen.h"
@@ -74,6 +77,18 @@ std::vector<Route> customersRoutes()
                         Route::path(QStringLiteral(":jobCardId"),
                                     [](const RouteState &state) {
                                         return new JobCardDetailScreen(state.pathParameter(QStringLiteral("jobCardId")));
+                                    }),
+                    }),
+        Route::path(QStringLiteral("/support"), [](const RouteState &) { return new TicketsScreen; },
+                    {
+                        Route::path(QStringLiteral("add"), [](const RouteState &) { return new AddTicketScreen; }),
+                        Route::path(QStringLiteral(":ticketId/edit"),
+                                    [](const RouteState &state) {
+                                        return new AddTicketScreen(state.pathParameter(QStringLiteral("ticketId")));
+                                    }),
+                        Route::path(QStringLiteral(":ticketId"),
+                                    [](const RouteState &state) {
+                                        return new TicketDetailScreen(state.pathParameter(QStringLiteral("ticketId")));
                                     }),
                     }),
     };
