@@ -18,16 +18,6 @@ const QStringList &FleetInspection::checklistColumns()
     return columns;
 }
 
-bool FleetInspection::passed(int item) const
-{
-    return checklist.at(std::size_t(item)).value_or(true);
-}
-
-bool FleetInspection::overallPass() const
-{
-    return overallPassStored.value_or(true);
-}
-
 int FleetInspection::failCount() const
 {
     return int(std::count(checklist.begin(), checklist.end(), std::optional<bool>(false)));

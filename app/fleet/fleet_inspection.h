@@ -11,8 +11,8 @@
 namespace kestrel {
 
 // A vehicle check made by a driver in Companion mode, a row of `fleet_inspections`. The checklist
-// keeps what was stored, so an unanswered item stays apart from a passed one; the accessors count
-// an unanswered item as passed.
+// keeps what was stored, so an unanswered item stays apart from a passed one (it is "Not recorded",
+// never a pass).
 struct FleetInspection {
     static constexpr int kChecklistSize = 12;
 
@@ -35,9 +35,6 @@ struct FleetInspection {
     // seatbelts_ok, fire_extinguisher_ok, first_aid_ok, triangle_ok.
     static const QStringList &checklistColumns();
 
-    // True unless stored as false.
-    bool passed(int item) const;
-    bool overallPass() const;
     // Items stored as false.
     int failCount() const;
 

@@ -155,24 +155,22 @@ TEST_F(FleetRules, HistoryRowsReadTheirDefaults)
     EXPECT_TRUE(incident.photos.isEmpty());
 }
 
-TEST_F(FleetRules, AnUnansweredCheckPassesButStaysApartFromAPassedOne)
+TEST_F(FleetRules, AnUnansweredCheckStaysApartFromAPassedOne)
 {
     const char *base = R"({"id":"i","company_id":"c","vehicle_id":"v","inspected_at":"2027-03-01T10:00:00Z",
                            "created_at":"2027-03-01T10:00:00Z")";
     const FleetInspection blank = FleetInspection::fromRow(json((std::string(base) + "}").c_str()));
     EXPECT_EQ(blank.failCount(), 0);
-    EXPECT_TRUE(blank.overallPass());
     EXPECT_EQ(blank.overallPassStored, std::nullopt);
     EXPECT_EQ(blank.inspectionType, "pre_trip");
 
     const FleetInspection failed = FleetInspection::fromRow(
         json((std::string(base) + R"(,"brakes_ok":false,"horn_ok":false,"tyres_ok":true,"overall_pass":false})").c_str()));
     EXPECT_EQ(failed.failCount(), 2);
-    EXPECT_FALSE(failed.passed(1));
+    EXPECT_EQ(failed.checklist[1], false);
     EXPECT_EQ(failed.checklist[0], true);
     EXPECT_EQ(failed.checklist[2], std::nullopt);
-    EXPECT_TRUE(failed.passed(2));
-    EXPECT_FALSE(failed.overallPass());
+    EXPECT_EQ(failed.overallPassStored, false);
 }
 
 TEST_F(FleetRules, AVehicleWritesBackOnlyWhatItHolds)
