@@ -30,6 +30,13 @@ public:
     static QCoro::Task<std::optional<QJsonObject>> rowById(QString table, QString id, QString columns);
     // The rows under one parent, by sort_order.
     static QCoro::Task<QJsonArray> childRows(QString table, QString parentColumn, QString parentId);
+
+    // The signed-in owner's company, made when there is none yet; "Not signed in" without an owner.
+    static QCoro::Task<QString> requireCompanyId();
+    // Writes `changes` to the owner's row with the id, or deletes it. A write that reaches no row of
+    // this owner (none has the id, or another company's row has it) throws `notFound`.
+    static QCoro::Task<> updateOwnRow(QString table, QString id, QJsonObject changes, QString notFound);
+    static QCoro::Task<> deleteOwnRow(QString table, QString id, QString notFound);
 };
 
 } // namespace kestrel

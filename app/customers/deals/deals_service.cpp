@@ -1,6 +1,7 @@
 #include "app/customers/deals/deals_service.h"
 
 #include "app/core/app_exception.h"
+#include "app/core/company_table.h"
 #include "app/core/clock.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/supabase_service.h"
@@ -27,44 +28,12 @@ void requireTitle(const QString &title)
         throw AppException(QStringLiteral("Required"));
 }
 
-QCoro::Task<QString> requireCompany()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
-    if (!companyId)
-        throw AppException(QStringLiteral("Not signed in"));
-    co_return *companyId;
-}
-
-// The owner's company for a write by id: without one no row of the owner can have the id.
-QCoro::Task<QString> ownerCompanyFor()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        throw AppException(kNotFound);
-    co_return *companyId;
-}
-
 QCoro::Task<Deal> requireDeal(QString id)
 {
     const std::optional<Deal> deal = co_await DealsService::getById(id);
     if (!deal)
         throw AppException(kNotFound);
     co_return *deal;
-}
-
-// Changes the owner's row with the id; a write that reached no row is "Deal not found".
-QCoro::Task<> updateOwnRow(QString id, QJsonObject changes)
-{
-    const QString companyId = co_await ownerCompanyFor();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .update(changes)
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), companyId)
-                                                     .select(QStringLiteral("id"))
-                                                     .execute();
-    if (response.rows().isEmpty())
-        throw AppException(kNotFound);
 }
 
 QString newId()
@@ -119,7 +88,7 @@ QCoro::Task<QList<DealStageGroup>> DealsService::groupedByStage()
 QCoro::Task<Deal> DealsService::add(NewDeal deal)
 {
     requireTitle(deal.title);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     QJsonObject row{
         {QStringLiteral("company_id"), companyId},
         {QStringLiteral("client_name"), deal.clientName},
@@ -145,36 +114,27 @@ QCoro::Task<Deal> DealsService::add(NewDeal deal)
 QCoro::Task<> DealsService::update(Deal deal)
 {
     requireTitle(deal.title);
-    co_await updateOwnRow(deal.id, deal.toUpdateJson());
+    co_await CompanyTable::updateOwnRow(kTable, deal.id, deal.toUpdateJson(), kNotFound);
     DashboardRefresh::ping(QStringLiteral("deal_updated"));
 }
 
 QCoro::Task<> DealsService::updateStage(QString id, QString stage)
 {
     const QJsonObject changes{{QStringLiteral("stage"), stage}};
-    co_await updateOwnRow(id, changes);
+    co_await CompanyTable::updateOwnRow(kTable, id, changes, kNotFound);
     DashboardRefresh::ping(QStringLiteral("deal_stage_updated"));
 }
 
 QCoro::Task<> DealsService::delete_(QString id)
 {
-    const QString companyId = co_await ownerCompanyFor();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .delete_()
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), companyId)
-                                                     .select(QStringLiteral("id"))
-                                                     .execute();
-    if (response.rows().isEmpty())
-        throw AppException(kNotFound);
+    co_await CompanyTable::deleteOwnRow(kTable, id, kNotFound);
     DashboardRefresh::ping(QStringLiteral("deal_deleted"));
 }
 
 QCoro::Task<QString> DealsService::convertToQuote(QString id)
 {
     const Deal deal = co_await requireDeal(id);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     Quote quote = QuoteService::createBlankQuote(companyId);
     quote.clientName = deal.clientName;
     QuoteService::addLineItem(quote, deal.title, deal.value);
@@ -189,7 +149,7 @@ QCoro::Task<QString> DealsService::convertToQuote(QString id)
 QCoro::Task<QString> DealsService::convertToInvoice(QString id)
 {
     const Deal deal = co_await requireDeal(id);
-    co_await requireCompany();
+    co_await CompanyTable::requireCompanyId();
 
     Invoice invoice;
     invoice.id = newId();
@@ -221,7 +181,7 @@ QCoro::Task<QString> DealsService::convertToInvoice(QString id)
 QCoro::Task<Project> DealsService::convertToProject(QString id)
 {
     const Deal deal = co_await requireDeal(id);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
 
     Project project;
     project.id = newId();

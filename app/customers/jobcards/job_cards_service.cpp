@@ -1,6 +1,7 @@
 #include "app/customers/jobcards/job_cards_service.h"
 
 #include "app/core/app_exception.h"
+#include "app/core/company_table.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/json_rows.h"
 #include "app/core/supabase_service.h"
@@ -21,14 +22,6 @@ const QString kUniqueViolation = QStringLiteral("23505");
 QString dayText(const QDateTime &date)
 {
     return date.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QCoro::Task<QString> requireCompany()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
-    if (!companyId)
-        throw AppException(QStringLiteral("Not signed in"));
-    co_return *companyId;
 }
 
 QList<JobCard> cards(const QJsonArray &rows)
@@ -121,7 +114,7 @@ QCoro::Task<JobCard> JobCardsService::add(QString workerName, QString workDescri
                                           QString startTime, QString endTime, QString notes,
                                           QString signatureBase64, std::optional<QString> projectId)
 {
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     QString project;
     if (projectId && !projectId->isEmpty())
         project = *projectId;
@@ -172,7 +165,7 @@ QString JobCardsService::projectNameForDate(const QDateTime &date)
 
 QCoro::Task<QString> JobCardsService::ensureProjectByName(QString name)
 {
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     const QJsonObject match{
         {QStringLiteral("company_id"), companyId},
         {QStringLiteral("name"), name},

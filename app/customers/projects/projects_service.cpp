@@ -29,14 +29,6 @@ void requireName(const QString &name)
         throw AppException(QStringLiteral("Required"));
 }
 
-QCoro::Task<QString> requireCompany()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
-    if (!companyId)
-        throw AppException(QStringLiteral("Not signed in"));
-    co_return *companyId;
-}
-
 QCoro::Task<Project> requireProject(QString id)
 {
     const std::optional<Project> project = co_await ProjectsService::getById(id);
@@ -77,7 +69,7 @@ QCoro::Task<std::optional<Project>> ProjectsService::getById(QString id)
 QCoro::Task<Project> ProjectsService::add(Project project)
 {
     requireName(project.name);
-    project.companyId = co_await requireCompany();
+    project.companyId = co_await CompanyTable::requireCompanyId();
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
     const supabase::PostgrestResponse response =
         co_await client->from(kTable).insert(project.toRow()).select().single().execute();
@@ -141,7 +133,7 @@ QCoro::Task<> ProjectsService::updateTaskStatus(QString taskId, QString status)
 QCoro::Task<QString> ProjectsService::convertToQuote(QString projectId)
 {
     const Project project = co_await requireProject(projectId);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     Quote quote = QuoteService::createBlankQuote(companyId);
     quote.clientName = project.clientName.value_or(QString());
     QuoteService::addLineItem(quote, lineDescription(project), project.budget.value_or(0));
@@ -156,7 +148,7 @@ QCoro::Task<QString> ProjectsService::convertToQuote(QString projectId)
 QCoro::Task<QString> ProjectsService::convertToInvoice(QString projectId)
 {
     const Project project = co_await requireProject(projectId);
-    co_await requireCompany();
+    co_await CompanyTable::requireCompanyId();
 
     LineItem line;
     line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);

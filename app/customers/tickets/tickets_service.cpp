@@ -1,6 +1,7 @@
 #include "app/customers/tickets/tickets_service.h"
 
 #include "app/core/app_exception.h"
+#include "app/core/company_table.h"
 #include "app/core/clock.h"
 #include "app/core/supabase_service.h"
 #include "app/customers/deals/deals_service.h"
@@ -28,43 +29,12 @@ void requireSubject(const QString &subject)
         throw AppException(QStringLiteral("Required"));
 }
 
-QCoro::Task<QString> requireCompany()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId();
-    if (!companyId)
-        throw AppException(QStringLiteral("Not signed in"));
-    co_return *companyId;
-}
-
-// The owner's company for a write by id: without one no row of the owner can have the id.
-QCoro::Task<QString> ownerCompanyFor()
-{
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        throw AppException(kNotFound);
-    co_return *companyId;
-}
-
 QCoro::Task<Ticket> requireTicket(QString id)
 {
     const std::optional<Ticket> ticket = co_await TicketsService::getById(id);
     if (!ticket)
         throw AppException(kNotFound);
     co_return *ticket;
-}
-
-QCoro::Task<> updateOwnRow(QString id, QJsonObject changes)
-{
-    const QString companyId = co_await ownerCompanyFor();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .update(changes)
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), companyId)
-                                                     .select(QStringLiteral("id"))
-                                                     .execute();
-    if (response.rows().isEmpty())
-        throw AppException(kNotFound);
 }
 
 QCoro::Task<QStringList> takenNumbers(QString companyId)
@@ -145,7 +115,7 @@ QCoro::Task<std::optional<Ticket>> TicketsService::getById(QString id)
 QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
 {
     requireSubject(ticket.subject);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
     QJsonObject row{
         {QStringLiteral("company_id"), companyId},
         {QStringLiteral("subject"), ticket.subject},
@@ -168,14 +138,14 @@ QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
 QCoro::Task<> TicketsService::update(Ticket ticket)
 {
     requireSubject(ticket.subject);
-    co_await updateOwnRow(ticket.id, ticket.toUpdateJson());
+    co_await CompanyTable::updateOwnRow(kTable, ticket.id, ticket.toUpdateJson(), kNotFound);
 }
 
 QCoro::Task<> TicketsService::updateStatus(QString id, QString status)
 {
     const Ticket stored = co_await requireTicket(id);
     const QJsonObject changes{{QStringLiteral("status"), status}};
-    co_await updateOwnRow(id, changes);
+    co_await CompanyTable::updateOwnRow(kTable, id, changes, kNotFound);
     if (stored.status != status)
         co_await CompanionActivityService::notifyTicketStatusChanged(stored.companyId, stored.id, stored.ticketNumber,
                                                                      stored.subject, stored.clientName,
@@ -184,22 +154,13 @@ QCoro::Task<> TicketsService::updateStatus(QString id, QString status)
 
 QCoro::Task<> TicketsService::delete_(QString id)
 {
-    const QString companyId = co_await ownerCompanyFor();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .delete_()
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), companyId)
-                                                     .select(QStringLiteral("id"))
-                                                     .execute();
-    if (response.rows().isEmpty())
-        throw AppException(kNotFound);
+    co_await CompanyTable::deleteOwnRow(kTable, id, kNotFound);
 }
 
 QCoro::Task<Project> TicketsService::convertToProject(QString id)
 {
     const Ticket ticket = co_await requireTicket(id);
-    const QString companyId = co_await requireCompany();
+    const QString companyId = co_await CompanyTable::requireCompanyId();
 
     Project project;
     project.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
