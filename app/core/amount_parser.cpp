@@ -190,4 +190,14 @@ std::optional<double> optionalAmount(QStringView text, const QString &fieldLabel
     return requireAmount(text, fieldLabel);
 }
 
+QString amountInputText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text.endsWith(QLatin1String(".00")))
+        text.chop(3);
+    else if (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
 } // namespace kestrel

@@ -22,4 +22,8 @@ double requireAmount(QStringView text, const QString &fieldLabel);
 // For an optional field: nothing when the text is blank, else as requireAmount.
 std::optional<double> optionalAmount(QStringView text, const QString &fieldLabel);
 
+// A stored amount as a form shows it for editing: to the cent, without a ".00" or a trailing zero
+// ("1500", "1234.56", "99.5"), so it reads back as the same amount.
+QString amountInputText(double value);
+
 } // namespace kestrel

@@ -88,16 +88,6 @@ void ProbabilitySlider::snap(int action)
     setSliderPosition(to);
 }
 
-QString AddDealScreen::valueText(double value)
-{
-    QString text = QString::number(value, 'f', 2);
-    if (text.endsWith(QLatin1String(".00")))
-        text.chop(3);
-    else if (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
 AddDealScreen::AddDealScreen(Options options, QWidget *parent)
     : ScreenPage(options.dealId ? QStringLiteral("Edit Deal") : QStringLiteral("Add Deal"), parent)
     , m_options(std::move(options))
@@ -269,7 +259,7 @@ QCoro::Task<> AddDealScreen::loadExisting()
         m_title->setText(found->title);
         m_clientName->setText(found->clientName);
         m_clientId = found->clientId;
-        m_value->lineEdit()->setText(valueText(found->value));
+        m_value->lineEdit()->setText(amountInputText(found->value));
         m_notes->setPlainText(found->notes.value_or(QString()));
         const int stage = m_stage->findData(found->stage);
         m_stage->setCurrentIndex(std::max(0, stage));

@@ -46,7 +46,6 @@ public:
     explicit AddDealScreen(Options options = {}, QWidget *parent = nullptr);
 
     // The stored value as the field shows it: 1500 as "1500", 1500.75 as "1500.75".
-    static QString valueText(double value);
 
     bool isEditing() const { return m_options.dealId.has_value(); }
     bool isSaving() const { return m_saving; }

@@ -58,16 +58,6 @@ const QStringList AddProjectScreen::kStatuses{QStringLiteral("planning"), QStrin
                                               QStringLiteral("on_hold"), QStringLiteral("completed"),
                                               QStringLiteral("cancelled")};
 
-QString AddProjectScreen::budgetText(double budget)
-{
-    QString text = QString::number(budget, 'f', 2);
-    if (text.endsWith(QLatin1String(".00")))
-        text.chop(3);
-    else if (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    return text;
-}
-
 AddProjectScreen::AddProjectScreen(Options options, QWidget *parent)
     : ScreenPage(options.projectId ? QStringLiteral("Edit Project") : QStringLiteral("New Project"), parent)
     , m_options(std::move(options))
@@ -224,7 +214,7 @@ QCoro::Task<> AddProjectScreen::loadExisting()
         m_loaded = found;
         m_name->setText(found->name);
         m_description->setPlainText(found->description.value_or(QString()));
-        m_budget->lineEdit()->setText(found->budget ? budgetText(*found->budget) : QString());
+        m_budget->lineEdit()->setText(found->budget ? amountInputText(*found->budget) : QString());
         m_status->setCurrentIndex(std::max<qsizetype>(0, kStatuses.indexOf(found->status)));
         m_clientId = found->clientId;
         m_client->lineEdit()->setText(found->clientName.value_or(QString()));

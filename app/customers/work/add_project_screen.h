@@ -35,7 +35,6 @@ public:
 
     static const QStringList kStatuses;
     // The stored budget as the field shows it: 1500 as "1500", 1234.56 as "1234.56".
-    static QString budgetText(double budget);
 
     bool isEditing() const { return m_options.projectId.has_value(); }
     bool isSaving() const { return m_saving; }

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ TEST(AmountParserTest, ReadsWhatUsersType)
     QLocale::setDefault(before);
 
     EXPECT_EQ(parseAmount(QString(400, u'9')), std::nullopt) << "beyond a double";
+}
+
+// What a form shows for a stored amount reads back as that amount, without noise.
+TEST(AmountParserTest, InputTextShowsDecimalsOnlyWhenThereAreAny)
+{
+    struct Case {
+        double value;
+        const char *text;
+    } cases[] = {{1500, "1500"}, {1234.56, "1234.56"}, {1500.75, "1500.75"}, {99.5, "99.5"}, {0.1 + 0.2, "0.3"},
+                 {15000.004, "15000"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(amountInputText(c.value), QString::fromLatin1(c.text)) << c.value;
+        EXPECT_EQ(parseAmount(amountInputText(c.value)), std::round(c.value * 100) / 100) << c.value;
+    }
 }
 
 TEST(AmountParserTest, FormsRefuseNamingTheField)

@@ -1,6 +1,5 @@
 // The texts the project and job card screens build: English whatever the machine's locale, and the
 // task status cycle.
-#include "app/customers/work/add_project_screen.h"
 #include "app/customers/work/work_parts.h"
 
 #include <QLocale>
@@ -29,16 +28,6 @@ TEST(WorkPartsTest, DatesAndLabelsStayEnglishUnderAnotherLocale)
     QLocale::setDefault(before);
     for (const Case &c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.want));
-}
-
-TEST(WorkPartsTest, BudgetShowsItsDecimalsOnlyWhenItHasThem)
-{
-    struct Case {
-        double budget;
-        const char *text;
-    } cases[] = {{1500, "1500"}, {1234.56, "1234.56"}, {99.5, "99.5"}, {0.1 + 0.2, "0.3"}, {15000.004, "15000"}};
-    for (const Case &c : cases)
-        EXPECT_EQ(AddProjectScreen::budgetText(c.budget), QString::fromLatin1(c.text)) << c.budget;
 }
 
 } // namespace
