@@ -43,6 +43,8 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     QListWidget *popup() const { return m_popup; }
+    // The suggestion list is open: Enter and Esc are its own.
+    bool isSuggesting() const { return m_popup && m_popup->isVisible(); }
     bool isLoading() const { return m_loading; }
     // Runs the validator and shows its sentence under the field; true when the text may be kept.
     bool validate();

@@ -1,5 +1,6 @@
 #include "app/shell/screen_page.h"
 
+#include "app/shell/client_autocomplete_field.h"
 #include "app/shell/router_view.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
@@ -8,6 +9,8 @@
 #include "platform/router/router.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -118,6 +121,25 @@ void ScreenPage::setUpColumn(QVBoxLayout *page, Body body)
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
+}
+
+bool ScreenPage::takeEditorKey(QObject *watched, QEvent *event, const std::function<void()> &submit,
+                               const QString &back, const ClientAutocompleteField *client)
+{
+    if (event->type() != QEvent::KeyPress || !qobject_cast<QLineEdit *>(watched))
+        return false;
+    if (client && watched == client->lineEdit() && client->isSuggesting())
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        submit();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        navigate(back);
+        return true;
+    }
+    return false;
 }
 
 void ScreenPage::addBackArrow(const QString &location)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 class QColor;
 class QHBoxLayout;
@@ -13,6 +14,8 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrel {
+
+class ClientAutocompleteField;
 
 // The frame of an owner screen: a title bar (optional back arrow, title, refresh and further
 // actions) over a body. F5 refreshes. Navigation goes through the router of the view that shows the page.
@@ -43,6 +46,10 @@ public:
     QString subtitle() const;
 
     void navigate(const QString &location) const;
+    // For an editor's event filter on its one-line fields: Enter runs `submit`, Esc goes to `back`,
+    // unless the open suggestion list of `client` takes the key. True when the key was taken.
+    bool takeEditorKey(QObject *watched, QEvent *event, const std::function<void()> &submit, const QString &back,
+                       const ClientAutocompleteField *client = nullptr);
     void showMessage(const QString &text, bool error = false,
                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 

@@ -353,19 +353,8 @@ QCoro::Task<> AddDealScreen::store()
 
 bool AddDealScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        // The open suggestion list takes Enter and Esc for itself.
-        const bool suggesting = watched == m_clientName && m_client->popup() && m_client->popup()->isVisible();
-        if (!suggesting && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            save();
-            return true;
-        }
-        if (!suggesting && key->key() == Qt::Key_Escape) {
-            navigate(kListLocation);
-            return true;
-        }
-    }
+    if (takeEditorKey(watched, event, [this] { save(); }, kListLocation, m_client))
+        return true;
     return ScreenPage::eventFilter(watched, event);
 }
 

@@ -264,18 +264,8 @@ QCoro::Task<> AddTicketScreen::store()
 
 bool AddTicketScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool suggesting = watched == m_client && m_clientField->popup() && m_clientField->popup()->isVisible();
-        if (!suggesting && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            save();
-            return true;
-        }
-        if (!suggesting && key->key() == Qt::Key_Escape) {
-            navigate(kListLocation);
-            return true;
-        }
-    }
+    if (takeEditorKey(watched, event, [this] { save(); }, kListLocation, m_clientField))
+        return true;
     return ScreenPage::eventFilter(watched, event);
 }
 

@@ -376,17 +376,8 @@ QCoro::Task<> AddJobCardScreen::store()
 
 bool AddJobCardScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            save();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            navigate(kListLocation);
-            return true;
-        }
-    }
+    if (takeEditorKey(watched, event, [this] { save(); }, kListLocation))
+        return true;
     return ScreenPage::eventFilter(watched, event);
 }
 

@@ -341,22 +341,8 @@ QCoro::Task<> AddProjectScreen::store()
 
 bool AddProjectScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool fromLine = qobject_cast<QLineEdit *>(watched) != nullptr;
-        if (fromLine && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            auto *edit = static_cast<QLineEdit *>(watched);
-            // An open suggestion list takes Enter for itself.
-            if (edit != m_client->lineEdit() || !m_client->popup() || !m_client->popup()->isVisible()) {
-                save();
-                return true;
-            }
-        }
-        if (fromLine && key->key() == Qt::Key_Escape) {
-            navigate(kListLocation);
-            return true;
-        }
-    }
+    if (takeEditorKey(watched, event, [this] { save(); }, kListLocation, m_client))
+        return true;
     return ScreenPage::eventFilter(watched, event);
 }
 
