@@ -138,8 +138,8 @@ ApiResponse RpcEndpoint::serve(ServerContext &context, const Catalog &catalog, c
     builder.checkScopesUsed();
 
     StatementResult result;
-    runAsCaller(*context.pool, caller, request, readOnly, [&](PgConnection &connection) {
-        result = runStatement(connection, statement);
+    runOneAsCaller(*context.pool, caller, request, readOnly, statement.sql, statement.params, [&](const PgResult &answer) {
+        result = statementResult(answer, statement);
         if (prefs.singular && !readOnly)
             singleObject(result);
     });

@@ -115,17 +115,20 @@ ApiResponse TableEndpoint::serve(ServerContext &context, const Catalog &catalog,
     }
 
     StatementResult result{"[]", 0, {}};
-    runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {
-        for (const Statement &statement : statements) {
-            const StatementResult part = runStatement(connection, statement);
-            if (read)
-                result = part;
-            else
-                appendRows(result, part);
-        }
-        if (!read)
+    if (statements.size() == 1) {
+        const Statement &statement = statements.first();
+        runOneAsCaller(*context.pool, caller, request, read, statement.sql, statement.params, [&](const PgResult &answer) {
+            result = statementResult(answer, statement);
+            if (!read)
+                checkAffected(result, prefs);
+        });
+    } else {
+        runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {
+            for (const Statement &statement : statements)
+                appendRows(result, runStatement(connection, statement));
             checkAffected(result, prefs);
-    });
+        });
+    }
     return read ? readResponse(result, prefs, offset) : writeResponse(method, result, prefs);
 }
 
