@@ -42,6 +42,13 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
             return ApiResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
         return std::nullopt;
     };
+    handlers.bodyPlan = [this](const ApiRequest &request) -> BodyPlan {
+        for (const Route &route : m_routes) {
+            if (request.path == route.prefix || request.path.startsWith(route.prefix + QLatin1Char('/')))
+                return route.service->bodyPlan(request, request.path.mid(route.prefix.size()));
+        }
+        return {};
+    };
     handlers.serve = [this](const ApiRequest &request) {
         const PgPool::WaitFrom waitFrom(request.arrived);
         return serve(request);

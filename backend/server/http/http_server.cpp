@@ -37,10 +37,10 @@ constexpr qint64 kReadChunk = 256 * 1024;
 // How long a closing connection keeps reading what the client still sends.
 constexpr int kLingerMs = 2000;
 
-ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &peer)
+ApiRequest toApiRequest(const RequestHead &head, const QHostAddress &peer)
 {
     ApiRequest request;
-    request.method = std::move(head.method);
+    request.method = head.method;
     const qsizetype question = head.target.indexOf('?');
     const QByteArray rawPath = question < 0 ? head.target : head.target.left(question);
     const QUrl url = QUrl::fromEncoded(rawPath, QUrl::TolerantMode);
@@ -50,8 +50,7 @@ ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &
         request.rawQuery = head.target.mid(question + 1);
         request.query = ApiRequest::parseQuery(request.rawQuery);
     }
-    request.headers = std::move(head.headers);
-    request.body = std::move(body);
+    request.headers = head.headers;
     request.peer = peer;
     return request;
 }
@@ -79,7 +78,15 @@ private:
     bool pull();
     void startRequest(HeadParse &parsed);
     void dispatch();
-    void refuse(int status, const QByteArray &message, const QByteArray &target = {});
+    // `target` by value: it is often the head's own, which is cleared here.
+    void refuse(int status, const QByteArray &message, QByteArray target = {});
+    void refuseWith(ApiResponse answer);
+    void refuseTooLarge();
+    // Keeps body bytes in memory or in the spool; false (and the request refused) when the spool failed.
+    bool keep(const char *data, qsizetype size);
+    // Moves what the chunked decoder gathered into the spool.
+    bool spoolGathered();
+    qint64 bodyReceived() const { return m_spooled + m_body.size(); }
     void send(ApiResponse response, bool close);
     // Closes, or goes on to the next request (reading on at once when `resume`).
     void finishAnswer(bool close, bool resume = true);
@@ -103,6 +110,11 @@ private:
     bool m_closeAfter = false;
     QByteArray m_body;
     ChunkedDecoder m_chunked;
+    ApiRequest m_request;
+    qint64 m_maxBody = 0;
+    std::optional<ApiResponse> m_tooLarge;
+    std::shared_ptr<BodySpool> m_spool;
+    qint64 m_spooled = 0;
 };
 
 class IoLoop final : public QObject {
@@ -182,10 +194,10 @@ bool HttpConnection::pull()
         return false;
     qint64 want = qMin(available, kReadChunk);
     if (m_state == State::Body)
-        want = qMin(want, m_head.contentLength - m_body.size());
+        want = qMin(want, m_head.contentLength - bodyReceived() - m_in.size());
     if (want <= 0)
         return false;
-    if (m_state == State::Body && m_in.isEmpty()) {
+    if (m_state == State::Body && m_in.isEmpty() && !m_spool) {
         // Straight into the body, without a second copy.
         const qsizetype at = m_body.size();
         m_body.resize(at + want);
@@ -242,13 +254,14 @@ void HttpConnection::process()
             continue;
         }
         case State::Body: {
-            const qint64 left = m_head.contentLength - m_body.size();
+            const qint64 left = m_head.contentLength - bodyReceived();
             if (!m_in.isEmpty()) {
                 const qsizetype take = qMin<qint64>(left, m_in.size());
-                m_body.append(m_in.constData(), take);
+                if (!keep(m_in.constData(), take))
+                    return;
                 m_in.remove(0, take);
             }
-            if (m_body.size() == m_head.contentLength) {
+            if (bodyReceived() == m_head.contentLength) {
                 dispatch();
                 continue;
             }
@@ -258,7 +271,9 @@ void HttpConnection::process()
             continue;
         }
         case State::Chunked: {
-            const auto result = m_chunked.feed(m_in, m_body, m_shared->limits.maxBodyBytes);
+            const auto result = m_chunked.feed(m_in, m_body, m_maxBody - m_spooled);
+            if (result != ChunkedDecoder::Result::Bad && result != ChunkedDecoder::Result::TooLarge && !spoolGathered())
+                return;
             if (result == ChunkedDecoder::Result::Done) {
                 dispatch();
                 continue;
@@ -268,7 +283,7 @@ void HttpConnection::process()
                 return;
             }
             if (result == ChunkedDecoder::Result::TooLarge) {
-                refuse(413, "Payload too large", m_head.target);
+                refuseTooLarge();
                 return;
             }
             if (!pull())
@@ -284,7 +299,24 @@ void HttpConnection::startRequest(HeadParse &parsed)
 {
     m_head = std::move(parsed.head);
     m_body.clear();
+    m_request = toApiRequest(m_head, m_socket->peerAddress());
+    m_maxBody = m_shared->limits.maxBodyBytes;
+    m_tooLarge.reset();
+    m_spool.reset();
+    m_spooled = 0;
     const bool hasBody = m_head.chunked || m_head.contentLength > 0;
+    if (hasBody && m_shared->handlers.bodyPlan) {
+        BodyPlan plan = m_shared->handlers.bodyPlan(m_request);
+        if (plan.maxBytes >= 0 && plan.maxBytes < m_maxBody) {
+            m_maxBody = plan.maxBytes;
+            m_tooLarge = std::move(plan.tooLarge);
+        }
+        m_spool = std::move(plan.spool);
+    }
+    if (m_head.contentLength > m_maxBody) {
+        refuseTooLarge();
+        return;
+    }
     if (m_head.expectContinue && hasBody)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     if (m_head.chunked) {
@@ -292,7 +324,8 @@ void HttpConnection::startRequest(HeadParse &parsed)
         m_state = State::Chunked;
         arm(Wait::Body);
     } else if (m_head.contentLength > 0) {
-        m_body.reserve(qMin<qint64>(m_head.contentLength, 1024 * 1024));
+        if (!m_spool)
+            m_body.reserve(qMin<qint64>(m_head.contentLength, 1024 * 1024));
         m_state = State::Body;
         arm(Wait::Body);
     } else {
@@ -306,9 +339,18 @@ void HttpConnection::dispatch()
     arm(Wait::None);
     m_headRequest = m_head.method == "HEAD";
     m_closeAfter = !m_head.keepAlive;
-    ApiRequest request = toApiRequest(m_head, std::move(m_body), m_socket->peerAddress());
-    request.arrived = std::chrono::steady_clock::now();
+    ApiRequest request = std::move(m_request);
+    m_request = ApiRequest();
+    request.body = std::move(m_body);
     m_body = QByteArray();
+    if (m_spool) {
+        if (!m_spool->finish()) {
+            refuse(500, "The request body could not be kept");
+            return;
+        }
+        request.spool = std::move(m_spool);
+    }
+    request.arrived = std::chrono::steady_clock::now();
     if (m_shared->handlers.inlineAnswer) {
         if (std::optional<ApiResponse> answer = m_shared->handlers.inlineAnswer(request)) {
             send(std::move(*answer), m_closeAfter);
@@ -391,7 +433,13 @@ void HttpConnection::closeWhenWritten()
     process();
 }
 
-void HttpConnection::refuse(int status, const QByteArray &message, const QByteArray &target)
+void HttpConnection::refuse(int status, const QByteArray &message, QByteArray target)
+{
+    const auto &refusal = m_shared->handlers.refusal;
+    refuseWith(refusal ? refusal(status, target, message) : framingError(status, message));
+}
+
+void HttpConnection::refuseWith(ApiResponse answer)
 {
     if (m_firstRequest) {
         m_socket->commitTransaction();
@@ -400,10 +448,44 @@ void HttpConnection::refuse(int status, const QByteArray &message, const QByteAr
     m_head = RequestHead();
     m_in.clear();
     m_body.clear();
-    const auto &refusal = m_shared->handlers.refusal;
+    m_spool.reset();
+    m_tooLarge.reset();
+    m_request = ApiRequest();
     m_headRequest = false;
-    send(refusal ? refusal(status, target, message) : framingError(status, message), true);
+    send(std::move(answer), true);
     finishAnswer(true);
+}
+
+void HttpConnection::refuseTooLarge()
+{
+    if (m_tooLarge) {
+        ApiResponse answer = std::move(*m_tooLarge);
+        refuseWith(std::move(answer));
+        return;
+    }
+    refuse(413, "Payload too large", m_head.target);
+}
+
+bool HttpConnection::keep(const char *data, qsizetype size)
+{
+    if (!m_spool) {
+        m_body.append(data, size);
+        return true;
+    }
+    if (!m_spool->append(data, size)) {
+        refuse(500, "The request body could not be kept");
+        return false;
+    }
+    m_spooled += size;
+    return true;
+}
+
+bool HttpConnection::spoolGathered()
+{
+    if (!m_spool || m_body.isEmpty())
+        return true;
+    const QByteArray gathered = std::exchange(m_body, QByteArray());
+    return keep(gathered.constData(), gathered.size());
 }
 
 void HttpConnection::arm(Wait wait)

@@ -2,6 +2,7 @@
 
 #include "backend/server/core/api_request.h"
 #include "backend/server/core/api_response.h"
+#include "backend/server/core/body_spool.h"
 #include "backend/server/http/http_limits.h"
 
 #include <QHostAddress>
@@ -29,6 +30,9 @@ public:
     struct Handlers {
         // Answers at once on the I/O thread, or returns nothing to pass the request on (must not block).
         std::function<std::optional<ApiResponse>(const ApiRequest &)> inlineAnswer;
+        // Where a request's body goes and how large it may be, from its head (no body yet). Runs on
+        // the I/O thread, must not block.
+        std::function<BodyPlan(const ApiRequest &)> bodyPlan;
         // Serves a request on a worker thread.
         std::function<ApiResponse(const ApiRequest &)> serve;
         // Takes a socket whose first request asked to become a websocket; runs on the thread of
