@@ -44,7 +44,7 @@ private:
 
 // What becomes of a request's body while it arrives, decided from the request's head alone.
 struct BodyPlan {
-    qint64 maxBytes = -1;                 // -1: the server's own limit
+    qint64 maxBytes = -1;                 // -1: the server's own limit; 0: answered before the body
     std::optional<ApiResponse> tooLarge;  // the answer when over maxBytes (else the server's own)
     std::shared_ptr<BodySpool> spool;     // where the bytes go instead of memory, when set
 };

@@ -307,13 +307,14 @@ void HttpConnection::startRequest(HeadParse &parsed)
     const bool hasBody = m_head.chunked || m_head.contentLength > 0;
     if (hasBody && m_shared->handlers.bodyPlan) {
         BodyPlan plan = m_shared->handlers.bodyPlan(m_request);
-        if (plan.maxBytes >= 0 && plan.maxBytes < m_maxBody) {
+        if (plan.maxBytes >= 0 && plan.maxBytes <= m_maxBody) {
             m_maxBody = plan.maxBytes;
             m_tooLarge = std::move(plan.tooLarge);
         }
         m_spool = std::move(plan.spool);
     }
-    if (m_head.contentLength > m_maxBody) {
+    // A limit of 0 refuses whatever body comes, so it is answered before any of it.
+    if (m_head.contentLength > m_maxBody || m_maxBody == 0) {
         refuseTooLarge();
         return;
     }
