@@ -60,6 +60,21 @@ ApiResponse framingError(int status, const QByteArray &message)
     return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
 }
 
+// What a worker and its connection's loop know of one request in flight. When the worker sent the
+// whole answer itself and the connection stays open, it only marks the request answered and the
+// loop notices when the client's next bytes arrive (or its idle timer fires), which saves a
+// thread hand-off per request. The loop is woken only when it went to sleep waiting for us.
+struct Handoff {
+    enum : int { Serving, Answered, LoopWaiting };
+    std::atomic<int> state{Serving};
+    std::atomic<qint64> answeredAtMs{0};
+};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 // One client connection, living on its loop's thread.
@@ -68,11 +83,11 @@ public:
     HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std::shared_ptr<HttpServer::Shared> shared);
 
     // The answer's bytes that are not on their way yet (a worker may have sent the rest itself).
-    void deliver(QByteArray unsent);
+    void deliver(const std::shared_ptr<Handoff> &handoff, QByteArray unsent);
 
 private:
     enum class State { Head, Body, Chunked, Serving, Closing };
-    enum class Wait { None, FirstBytes, Head, Idle, Body, Linger };
+    enum class Wait { None, FirstBytes, Head, Idle, Body, Linger, Serving };
 
     void process();
     bool pull();
@@ -110,6 +125,7 @@ private:
     bool m_closeAfter = false;
     QByteArray m_body;
     ChunkedDecoder m_chunked;
+    std::shared_ptr<Handoff> m_handoff; // while a worker serves a request
     ApiRequest m_request;
     qint64 m_maxBody = 0;
     std::optional<ApiResponse> m_tooLarge;
@@ -138,16 +154,17 @@ public:
 
     // Called from a worker: the answer goes to the connection if it is still there. Static, as
     // the loop may already be gone; `shared` says so under its lock.
-    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id, QByteArray unsent)
+    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id,
+                     std::shared_ptr<Handoff> handoff, QByteArray unsent)
     {
         const std::lock_guard lock(shared->postMutex);
         if (shared->closed)
             return;
         QMetaObject::invokeMethod(
             loop,
-            [loop, id, unsent = std::move(unsent)]() mutable {
+            [loop, id, handoff = std::move(handoff), unsent = std::move(unsent)]() mutable {
                 if (HttpConnection *connection = loop->m_connections.value(id))
-                    connection->deliver(std::move(unsent));
+                    connection->deliver(handoff, std::move(unsent));
             },
             Qt::QueuedConnection);
     }
@@ -214,8 +231,16 @@ void HttpConnection::process()
 {
     for (;;) {
         switch (m_state) {
-        case State::Serving:
-            return;
+        case State::Serving: {
+            // Bytes of the next request: has the worker already answered this one?
+            int seen = Handoff::Serving;
+            if (!m_handoff || m_handoff->state.compare_exchange_strong(seen, Handoff::LoopWaiting) ||
+                seen == Handoff::LoopWaiting)
+                return;
+            m_handoff.reset();
+            finishAnswer(false, false);
+            continue;
+        }
         case State::Closing:
             // Read and thrown away, so the kernel does not reset the connection before the
             // client has read our answer.
@@ -368,7 +393,13 @@ void HttpConnection::dispatch()
     const bool close = m_closeAfter;
     const bool headRequest = m_headRequest;
     auto shared = m_shared;
-    m_shared->workers->start([loop, id, shared, close, headRequest, directFd, request = std::move(request)] {
+    auto handoff = std::make_shared<Handoff>();
+    // Bytes of a pipelined request already here bring no further readyRead: the worker must wake us.
+    if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
+        handoff->state = Handoff::LoopWaiting;
+    m_handoff = handoff;
+    arm(Wait::Serving);
+    m_shared->workers->start([loop, id, shared, handoff, close, headRequest, directFd, request = std::move(request)] {
         ApiResponse response = shared->handlers.serve(request);
         if (close)
             response.withHeader("connection", "close");
@@ -384,14 +415,20 @@ void HttpConnection::dispatch()
             ::close(directFd);
             bytes.remove(0, sent);
         }
-        IoLoop::post(shared, loop, id, std::move(bytes));
+        if (bytes.isEmpty() && !close) {
+            handoff->answeredAtMs.store(steadyMs());
+            if (handoff->state.exchange(Handoff::Answered) != Handoff::LoopWaiting)
+                return;
+        }
+        IoLoop::post(shared, loop, id, handoff, std::move(bytes));
     });
 }
 
-void HttpConnection::deliver(QByteArray unsent)
+void HttpConnection::deliver(const std::shared_ptr<Handoff> &handoff, QByteArray unsent)
 {
-    if (m_state != State::Serving)
+    if (m_state != State::Serving || m_handoff != handoff)
         return;
+    m_handoff.reset();
     if (!unsent.isEmpty())
         m_socket->write(unsent);
     finishAnswer(m_closeAfter);
@@ -499,11 +536,27 @@ void HttpConnection::arm(Wait wait)
     case Wait::Idle:
     case Wait::Body: m_timer.start(m_shared->limits.idleTimeoutMs); break;
     case Wait::Linger: m_timer.start(kLingerMs); break;
+    case Wait::Serving: m_timer.start(m_shared->limits.idleTimeoutMs); break;
     }
 }
 
 void HttpConnection::timedOut()
 {
+    if (m_wait == Wait::Serving) {
+        // A request still being served keeps its connection; an answered one idles from its answer.
+        const int idle = m_shared->limits.idleTimeoutMs;
+        if (m_handoff && m_handoff->state.load() == Handoff::Answered) {
+            const qint64 left = m_handoff->answeredAtMs.load() + idle - steadyMs();
+            if (left <= 0) {
+                drop();
+                return;
+            }
+            m_timer.start(static_cast<int>(left));
+            return;
+        }
+        m_timer.start(idle);
+        return;
+    }
     if (m_wait == Wait::Head || m_wait == Wait::Body) {
         refuse(408, "Request timeout");
         return;
