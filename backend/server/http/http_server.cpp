@@ -1,6 +1,7 @@
 #include "backend/server/http/http_server.h"
 
 #include "backend/server/http/request_head.h"
+#include "backend/server/http/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,7 +26,7 @@ struct HttpServer::Shared {
     bool closed = false;
     HttpLimits limits;
     Handlers handlers;
-    QThreadPool *workers = nullptr;
+    WorkerPool *workers = nullptr;
 };
 
 namespace {
@@ -613,7 +613,7 @@ private:
 
 } // namespace
 
-HttpServer::HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent)
+HttpServer::HttpServer(HttpLimits limits, Handlers handlers, WorkerPool *workers, int ioThreads, QObject *parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
 {

@@ -15,11 +15,11 @@
 class QTcpServer;
 class QTcpSocket;
 class QThread;
-class QThreadPool;
 
 namespace kestrel::backend {
 
 class IoLoop;
+class WorkerPool;
 
 // HTTP/1.1 on several threads: one thread accepts and hands each socket to one of a few I/O loops,
 // which read, frame and answer requests in the order they came; the requests themselves are served
@@ -44,7 +44,7 @@ public:
         std::function<ApiResponse(int status, const QByteArray &target, const QByteArray &message)> refusal;
     };
 
-    HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent = nullptr);
+    HttpServer(HttpLimits limits, Handlers handlers, WorkerPool *workers, int ioThreads, QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Returns the port, or 0 with error set.
