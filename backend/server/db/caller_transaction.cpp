@@ -81,8 +81,10 @@ PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &re
 {
     std::vector<PipelinedStatement> statements = opening(caller, request, readOnly);
     statements.push_back({sql, params, {}});
-    // A read has nothing to lose by committing before its result is looked at.
-    if (readOnly)
+    // A read has nothing to lose by committing before its result is looked at. A statement that
+    // fails skips the COMMIT after it, and a COMMIT that fails is thrown like any failure.
+    const bool commitTogether = readOnly || !check;
+    if (commitTogether)
         statements.push_back({"COMMIT", {}, {}});
     PooledConnection connection = pool.acquire();
     try {
@@ -90,7 +92,7 @@ PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &re
         PgResult result = std::move(results[2]);
         if (check)
             check(result);
-        if (!readOnly)
+        if (!commitTogether)
             connection->exec("COMMIT");
         return result;
     } catch (...) {

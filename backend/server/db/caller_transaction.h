@@ -14,9 +14,9 @@ namespace kestrel::backend {
 void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly,
                  const std::function<void(PgConnection &)> &work);
 
-// The same for one statement, in one round trip where it can: BEGIN, the caller's settings and the
-// statement go out together, and for a read the COMMIT with them. `check` sees the result before a
-// write commits (throwing rolls it back).
+// The same for one statement, in one round trip: BEGIN, the caller's settings, the statement and
+// COMMIT go out together. A write given `check` takes a second: the check sees the result before
+// the write commits (throwing rolls it back).
 PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly, const QByteArray &sql,
                         const std::vector<PgParam> &params, const std::function<void(const PgResult &)> &check = {});
 

@@ -117,11 +117,14 @@ ApiResponse TableEndpoint::serve(ServerContext &context, const Catalog &catalog,
     StatementResult result{"[]", 0, {}};
     if (statements.size() == 1) {
         const Statement &statement = statements.first();
-        runOneAsCaller(*context.pool, caller, request, read, statement.sql, statement.params, [&](const PgResult &answer) {
-            result = statementResult(answer, statement);
-            if (!read)
-                checkAffected(result, prefs);
-        });
+        // Only a write with a bound on what it may touch must be looked at before it commits.
+        const bool checkFirst = !read && (prefs.singular || (prefs.strict && prefs.maxAffected));
+        const PgResult answer = runOneAsCaller(*context.pool, caller, request, read, statement.sql, statement.params,
+                                               checkFirst ? std::function<void(const PgResult &)>([&](const PgResult &written) {
+                                                   checkAffected(statementResult(written, statement), prefs);
+                                               })
+                                                          : nullptr);
+        result = statementResult(answer, statement);
     } else {
         runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {
             for (const Statement &statement : statements)
