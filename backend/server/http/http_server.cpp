@@ -232,6 +232,9 @@ void HttpConnection::process()
     for (;;) {
         switch (m_state) {
         case State::Serving: {
+            // Nothing of a next request yet: its bytes will bring another readyRead.
+            if (m_in.isEmpty() && m_socket->bytesAvailable() == 0)
+                return;
             // Bytes of the next request: has the worker already answered this one?
             int seen = Handoff::Serving;
             if (!m_handoff || m_handoff->state.compare_exchange_strong(seen, Handoff::LoopWaiting) ||
@@ -405,6 +408,7 @@ void HttpConnection::dispatch()
             response.withHeader("connection", "close");
         QByteArray bytes = response.serialize(headRequest);
         if (directFd >= 0) {
+            handoff->answeredAtMs.store(steadyMs());
             qsizetype sent = 0;
             while (sent < bytes.size()) {
                 const ssize_t n = ::send(directFd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -412,13 +416,13 @@ void HttpConnection::dispatch()
                     break;
                 sent += n;
             }
+            // Marked at once: the client may already be sending its next request.
+            const bool answered = sent == bytes.size() && !close &&
+                                  handoff->state.exchange(Handoff::Answered) != Handoff::LoopWaiting;
             ::close(directFd);
-            bytes.remove(0, sent);
-        }
-        if (bytes.isEmpty() && !close) {
-            handoff->answeredAtMs.store(steadyMs());
-            if (handoff->state.exchange(Handoff::Answered) != Handoff::LoopWaiting)
+            if (answered)
                 return;
+            bytes.remove(0, sent);
         }
         IoLoop::post(shared, loop, id, handoff, std::move(bytes));
     });
