@@ -5,6 +5,7 @@
 #include "backend/server/storage/storage_error.h"
 
 #include "backend/server/http/http_server.h"
+#include "backend/server/http/worker_pool.h"
 
 #include <QJsonObject>
 
@@ -27,7 +28,7 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
     m_pool = std::make_unique<PgPool>(settings.databaseConnection.toUtf8(), settings.databaseConnections, settings.poolWaitMs,
                                       settings.statementTimeoutMs);
     m_context.pool = m_pool.get();
-    m_workers.setMaxThreadCount(settings.workers);
+    m_workers = std::make_unique<WorkerPool>(settings.workers, QStringLiteral("worker"));
 
     m_routes.push_back({QStringLiteral("/rest/v1"), makeRestService(m_context)});
     m_routes.push_back({QStringLiteral("/auth/v1"), makeAuthService(m_context)});
@@ -42,6 +43,13 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
             return ApiResponse::json(200, QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}});
         return std::nullopt;
     };
+    handlers.bodyPlan = [this](const ApiRequest &request) -> BodyPlan {
+        for (const Route &route : m_routes) {
+            if (request.path == route.prefix || request.path.startsWith(route.prefix + QLatin1Char('/')))
+                return route.service->bodyPlan(request, request.path.mid(route.prefix.size()));
+        }
+        return {};
+    };
     handlers.serve = [this](const ApiRequest &request) {
         const PgPool::WaitFrom waitFrom(request.arrived);
         return serve(request);
@@ -55,14 +63,14 @@ BackendServer::BackendServer(ServerOptions options, QByteArray jwtSecret)
             return StorageError::payloadTooLarge().response();
         return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
     };
-    m_http = std::make_unique<HttpServer>(settings.http, std::move(handlers), &m_workers, settings.ioThreads);
+    m_http = std::make_unique<HttpServer>(settings.http, std::move(handlers), m_workers.get(), settings.ioThreads);
 }
 
 BackendServer::~BackendServer()
 {
     // No new requests, then the ones in flight finish before the services go.
     m_http.reset();
-    m_workers.waitForDone();
+    m_workers->waitForDone();
 }
 
 quint16 BackendServer::listen(QString *error)

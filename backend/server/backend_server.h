@@ -6,7 +6,6 @@
 #include "backend/server/db/pg_pool.h"
 
 #include <QObject>
-#include <QThreadPool>
 
 #include <memory>
 #include <vector>
@@ -15,6 +14,7 @@ namespace kestrel::backend {
 
 class HttpServer;
 class RealtimeService;
+class WorkerPool;
 
 // The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads and requests are
 // served on a worker pool, so a slow statement never holds up other clients.
@@ -40,7 +40,7 @@ private:
     ServerContext m_context;
     std::unique_ptr<PgPool> m_pool;
     std::vector<Route> m_routes;
-    QThreadPool m_workers;
+    std::unique_ptr<WorkerPool> m_workers;
     std::unique_ptr<RealtimeService> m_realtime;
     std::unique_ptr<HttpServer> m_http;
 };

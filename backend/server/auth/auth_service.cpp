@@ -86,6 +86,12 @@ AuthService::AuthService(const ServerContext &context)
 {
 }
 
+BodyPlan AuthService::bodyPlan(const ApiRequest &request, const QString &) const
+{
+    return BodyPlan{kMaxBodyBytes, errorResponse(request, 413, QStringLiteral("request_too_large"), QStringLiteral("Request body too large")),
+                    nullptr};
+}
+
 ApiResponse AuthService::handle(const ApiRequest &request, const QString &subPath)
 {
     const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);

@@ -15,6 +15,7 @@ public:
     explicit AuthService(const ServerContext &context);
 
     ApiResponse handle(const ApiRequest &request, const QString &subPath) override;
+    BodyPlan bodyPlan(const ApiRequest &request, const QString &subPath) const override;
 
 private:
     // The signed-in caller of /user and /logout: the user and session its access token names.

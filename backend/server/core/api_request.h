@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
 namespace kestrel::backend {
+
+class BodySpool;
 
 // One HTTP request, copied off the socket so a worker thread can serve it.
 struct ApiRequest {
@@ -19,6 +22,8 @@ struct ApiRequest {
     QList<QPair<QString, QString>> query;     // decoded ('+' is a space), in order, keys may repeat
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
+    // The body when it went to a file as it arrived (uploads); `body` is then empty.
+    std::shared_ptr<BodySpool> spool;
     QHostAddress peer;
     std::chrono::steady_clock::time_point arrived{}; // when its last byte came in (unset in tests)
 

@@ -2,6 +2,7 @@
 
 #include "backend/server/core/api_request.h"
 #include "backend/server/core/api_response.h"
+#include "backend/server/core/body_spool.h"
 #include "backend/server/server_options.h"
 
 #include <QByteArray>
@@ -29,6 +30,15 @@ public:
     virtual ~Service() = default;
     // subPath is the request path after the prefix, starting with '/' (or empty).
     virtual ApiResponse handle(const ApiRequest &request, const QString &subPath) = 0;
+
+    // What becomes of a request's body while it arrives (`request` has no body yet). Runs on the
+    // socket's thread, so it must not block.
+    virtual BodyPlan bodyPlan(const ApiRequest &request, const QString &subPath) const
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(subPath);
+        return {};
+    }
 };
 
 std::unique_ptr<Service> makeRestService(ServerContext &context);

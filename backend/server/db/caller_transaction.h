@@ -14,4 +14,10 @@ namespace kestrel::backend {
 void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly,
                  const std::function<void(PgConnection &)> &work);
 
+// The same for one statement, in one round trip: BEGIN, the caller's settings, the statement and
+// COMMIT go out together. A write given `check` takes a second: the check sees the result before
+// the write commits (throwing rolls it back).
+PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly, const QByteArray &sql,
+                        const std::vector<PgParam> &params, const std::function<void(const PgResult &)> &check = {});
+
 } // namespace kestrel::backend

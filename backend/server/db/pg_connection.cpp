@@ -95,6 +95,16 @@ struct BoundParams {
     std::vector<int> lengths;
 };
 
+// Text parameters end at a NUL: the statement would see a shorter value than was sent. Callers
+// refuse such values where they decode them; this is the last line.
+void refuseNul(const std::vector<PgParam> &params)
+{
+    for (const auto &param : params) {
+        if (param && param->contains('\0'))
+            throw PgError(QStringLiteral("22021"), QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+    }
+}
+
 BoundParams bind(const std::vector<PgParam> &params)
 {
     BoundParams bound;
@@ -130,18 +140,35 @@ void PgConnection::settle()
         throw PgError(QStringLiteral("08006"), QStringLiteral("The previous transaction did not end cleanly"));
 }
 
-std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements)
+std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedStatement> &statements)
 {
     settle();
     auto brokenPipe = [this] {
         throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
     };
+    for (const PipelinedStatement &statement : statements)
+        refuseNul(statement.params);
     if (PQenterPipelineMode(m_connection) != 1)
         brokenPipe();
-    for (const auto &[sql, params] : statements) {
-        const BoundParams bound = bind(params);
-        if (PQsendQueryParams(m_connection, sql.constData(), static_cast<int>(params.size()), nullptr, bound.values.data(),
-                              bound.lengths.data(), nullptr, 0) != 1) {
+    // Statements prepared in this pipeline: their Prepare answers one result of its own first.
+    std::vector<bool> preparing(statements.size(), false);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const PipelinedStatement &statement = statements[i];
+        const BoundParams bound = bind(statement.params);
+        const int count = static_cast<int>(statement.params.size());
+        bool sent = false;
+        if (statement.preparedAs.isEmpty()) {
+            sent = PQsendQueryParams(m_connection, statement.sql.constData(), count, nullptr, bound.values.data(),
+                                     bound.lengths.data(), nullptr, 0) == 1;
+        } else {
+            preparing[i] = !m_prepared.contains(statement.preparedAs);
+            sent = (!preparing[i] || PQsendPrepare(m_connection, statement.preparedAs.constData(), statement.sql.constData(),
+                                                   count, nullptr) == 1) &&
+                   PQsendQueryPrepared(m_connection, statement.preparedAs.constData(), count, bound.values.data(),
+                                       bound.lengths.data(), nullptr, 0) == 1;
+        }
+        if (!sent) {
+            // Whatever went out is answered and skipped with the broken connection; the pool drops it.
             PQexitPipelineMode(m_connection);
             brokenPipe();
         }
@@ -151,24 +178,30 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QB
 
     std::vector<PgResult> results;
     std::optional<PgError> failure;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
+    auto take = [&](PgResult *into) {
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             brokenPipe();
         const ExecStatusType status = PQresultStatus(raw);
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-            results.emplace_back(raw);
-        } else {
-            if (!failure && status != PGRES_PIPELINE_ABORTED) {
-                failure = PgError(field(raw, PG_DIAG_SQLSTATE), field(raw, PG_DIAG_MESSAGE_PRIMARY),
-                                  field(raw, PG_DIAG_MESSAGE_DETAIL), field(raw, PG_DIAG_MESSAGE_HINT));
-            }
-            PQclear(raw);
-            results.emplace_back();
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && !failure && status != PGRES_PIPELINE_ABORTED) {
+            failure = PgError(field(raw, PG_DIAG_SQLSTATE), field(raw, PG_DIAG_MESSAGE_PRIMARY),
+                              field(raw, PG_DIAG_MESSAGE_DETAIL), field(raw, PG_DIAG_MESSAGE_HINT));
         }
+        if (ok && into)
+            *into = PgResult(raw);
+        else
+            PQclear(raw);
         // Each statement's results end with a null.
         while (PGresult *extra = PQgetResult(m_connection))
             PQclear(extra);
+        return ok;
+    };
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        if (preparing[i] && take(nullptr))
+            m_prepared.insert(statements[i].preparedAs);
+        results.emplace_back();
+        take(&results.back());
     }
     PGresult *sync = PQgetResult(m_connection);
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
@@ -187,20 +220,10 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<std::pair<QB
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
 {
     settle();
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
-    for (const auto &param : params) {
-        // Text parameters end at a NUL: the statement would see a shorter value than was sent.
-        // Callers refuse such values where they decode them; this is the last line.
-        if (param && param->contains('\0'))
-            throw PgError(QStringLiteral("22021"), QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
-        values.push_back(param ? param->constData() : nullptr);
-        lengths.push_back(param ? static_cast<int>(param->size()) : 0);
-    }
+    refuseNul(params);
+    const BoundParams bound = bind(params);
     PGresult *raw = PQexecParams(m_connection, sql.constData(), static_cast<int>(params.size()), nullptr,
-                                 values.data(), lengths.data(), nullptr, 0);
+                                 bound.values.data(), bound.lengths.data(), nullptr, 0);
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return PgResult(raw);

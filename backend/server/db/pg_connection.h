@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,14 @@ private:
 
 using PgParam = std::optional<QByteArray>; // nullopt binds SQL NULL
 
+// One statement of a pipeline. With `preparedAs`, the connection prepares it under that name the
+// first time and afterwards only binds it, so the server parses and plans it once per connection.
+struct PipelinedStatement {
+    QByteArray sql;
+    std::vector<PgParam> params;
+    QByteArray preparedAs;
+};
+
 // A libpq connection used by one request at a time. Statements take their values only as bound
 // parameters, sent untyped so PostgreSQL infers each type from where it is used.
 class PgConnection {
@@ -50,7 +59,7 @@ public:
     PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
     // Sends the statements together and waits once for all their results (one round trip).
     // Throws the first failure after reading every result; statements after a failure do not run.
-    std::vector<PgResult> execPipelined(const std::vector<std::pair<QByteArray, std::vector<PgParam>>> &statements);
+    std::vector<PgResult> execPipelined(const std::vector<PipelinedStatement> &statements);
     bool isHealthy() const;
     // Ends a read-only transaction without waiting: COMMIT goes out now and its answer is read
     // before the next statement (a read-only commit has nothing to lose, so the caller need not wait).
@@ -64,6 +73,7 @@ private:
 
     pg_conn *m_connection;
     bool m_commitInFlight = false;
+    std::set<QByteArray> m_prepared;
 };
 
 } // namespace kestrel::backend

@@ -8,6 +8,8 @@ namespace kestrel::backend {
 
 namespace {
 
+constexpr qint64 kMaxBodyBytes = 64 * 1024;
+
 // /functions/v1/<name>: the platform's own checks (a signed JWT as bearer, a known function), then
 // the function. Functions answer their own errors; none of them is a relay error.
 class FunctionsService final : public Service {
@@ -16,6 +18,13 @@ public:
         : m_context(context)
         , m_repair(context, IdentityClient(context.options.identityEndpoint, context.options.identityApiKey))
     {
+    }
+
+    // The one function takes a small JSON object.
+    BodyPlan bodyPlan(const ApiRequest &, const QString &) const override
+    {
+        return BodyPlan{kMaxBodyBytes, withCors(ApiResponse::json(413, QJsonObject{{QStringLiteral("error"), QStringLiteral("Request body too large")}})),
+                        nullptr};
     }
 
     ApiResponse handle(const ApiRequest &request, const QString &subPath) override

@@ -1,6 +1,7 @@
 #include "backend/server/http/http_server.h"
 
 #include "backend/server/http/request_head.h"
+#include "backend/server/http/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,7 +26,7 @@ struct HttpServer::Shared {
     bool closed = false;
     HttpLimits limits;
     Handlers handlers;
-    QThreadPool *workers = nullptr;
+    WorkerPool *workers = nullptr;
 };
 
 namespace {
@@ -37,10 +37,10 @@ constexpr qint64 kReadChunk = 256 * 1024;
 // How long a closing connection keeps reading what the client still sends.
 constexpr int kLingerMs = 2000;
 
-ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &peer)
+ApiRequest toApiRequest(const RequestHead &head, const QHostAddress &peer)
 {
     ApiRequest request;
-    request.method = std::move(head.method);
+    request.method = head.method;
     const qsizetype question = head.target.indexOf('?');
     const QByteArray rawPath = question < 0 ? head.target : head.target.left(question);
     const QUrl url = QUrl::fromEncoded(rawPath, QUrl::TolerantMode);
@@ -50,8 +50,7 @@ ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &
         request.rawQuery = head.target.mid(question + 1);
         request.query = ApiRequest::parseQuery(request.rawQuery);
     }
-    request.headers = std::move(head.headers);
-    request.body = std::move(body);
+    request.headers = head.headers;
     request.peer = peer;
     return request;
 }
@@ -59,6 +58,21 @@ ApiRequest toApiRequest(RequestHead &head, QByteArray body, const QHostAddress &
 ApiResponse framingError(int status, const QByteArray &message)
 {
     return ApiResponse::json(status, QJsonObject{{QStringLiteral("message"), QString::fromLatin1(message)}});
+}
+
+// What a worker and its connection's loop know of one request in flight. When the worker sent the
+// whole answer itself and the connection stays open, it only marks the request answered and the
+// loop notices when the client's next bytes arrive (or its idle timer fires), which saves a
+// thread hand-off per request. The loop is woken only when it went to sleep waiting for us.
+struct Handoff {
+    enum : int { Serving, Answered, LoopWaiting };
+    std::atomic<int> state{Serving};
+    std::atomic<qint64> answeredAtMs{0};
+};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -69,17 +83,25 @@ public:
     HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std::shared_ptr<HttpServer::Shared> shared);
 
     // The answer's bytes that are not on their way yet (a worker may have sent the rest itself).
-    void deliver(QByteArray unsent);
+    void deliver(const std::shared_ptr<Handoff> &handoff, QByteArray unsent);
 
 private:
     enum class State { Head, Body, Chunked, Serving, Closing };
-    enum class Wait { None, FirstBytes, Head, Idle, Body, Linger };
+    enum class Wait { None, FirstBytes, Head, Idle, Body, Linger, Serving };
 
     void process();
     bool pull();
     void startRequest(HeadParse &parsed);
     void dispatch();
-    void refuse(int status, const QByteArray &message, const QByteArray &target = {});
+    // `target` by value: it is often the head's own, which is cleared here.
+    void refuse(int status, const QByteArray &message, QByteArray target = {});
+    void refuseWith(ApiResponse answer);
+    void refuseTooLarge();
+    // Keeps body bytes in memory or in the spool; false (and the request refused) when the spool failed.
+    bool keep(const char *data, qsizetype size);
+    // Moves what the chunked decoder gathered into the spool.
+    bool spoolGathered();
+    qint64 bodyReceived() const { return m_spooled + m_body.size(); }
     void send(ApiResponse response, bool close);
     // Closes, or goes on to the next request (reading on at once when `resume`).
     void finishAnswer(bool close, bool resume = true);
@@ -103,6 +125,12 @@ private:
     bool m_closeAfter = false;
     QByteArray m_body;
     ChunkedDecoder m_chunked;
+    std::shared_ptr<Handoff> m_handoff; // while a worker serves a request
+    ApiRequest m_request;
+    qint64 m_maxBody = 0;
+    std::optional<ApiResponse> m_tooLarge;
+    std::shared_ptr<BodySpool> m_spool;
+    qint64 m_spooled = 0;
 };
 
 class IoLoop final : public QObject {
@@ -126,16 +154,17 @@ public:
 
     // Called from a worker: the answer goes to the connection if it is still there. Static, as
     // the loop may already be gone; `shared` says so under its lock.
-    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id, QByteArray unsent)
+    static void post(const std::shared_ptr<HttpServer::Shared> &shared, IoLoop *loop, quint64 id,
+                     std::shared_ptr<Handoff> handoff, QByteArray unsent)
     {
         const std::lock_guard lock(shared->postMutex);
         if (shared->closed)
             return;
         QMetaObject::invokeMethod(
             loop,
-            [loop, id, unsent = std::move(unsent)]() mutable {
+            [loop, id, handoff = std::move(handoff), unsent = std::move(unsent)]() mutable {
                 if (HttpConnection *connection = loop->m_connections.value(id))
-                    connection->deliver(std::move(unsent));
+                    connection->deliver(handoff, std::move(unsent));
             },
             Qt::QueuedConnection);
     }
@@ -182,10 +211,10 @@ bool HttpConnection::pull()
         return false;
     qint64 want = qMin(available, kReadChunk);
     if (m_state == State::Body)
-        want = qMin(want, m_head.contentLength - m_body.size());
+        want = qMin(want, m_head.contentLength - bodyReceived() - m_in.size());
     if (want <= 0)
         return false;
-    if (m_state == State::Body && m_in.isEmpty()) {
+    if (m_state == State::Body && m_in.isEmpty() && !m_spool) {
         // Straight into the body, without a second copy.
         const qsizetype at = m_body.size();
         m_body.resize(at + want);
@@ -202,8 +231,19 @@ void HttpConnection::process()
 {
     for (;;) {
         switch (m_state) {
-        case State::Serving:
-            return;
+        case State::Serving: {
+            // Nothing of a next request yet: its bytes will bring another readyRead.
+            if (m_in.isEmpty() && m_socket->bytesAvailable() == 0)
+                return;
+            // Bytes of the next request: has the worker already answered this one?
+            int seen = Handoff::Serving;
+            if (!m_handoff || m_handoff->state.compare_exchange_strong(seen, Handoff::LoopWaiting) ||
+                seen == Handoff::LoopWaiting)
+                return;
+            m_handoff.reset();
+            finishAnswer(false, false);
+            continue;
+        }
         case State::Closing:
             // Read and thrown away, so the kernel does not reset the connection before the
             // client has read our answer.
@@ -242,13 +282,14 @@ void HttpConnection::process()
             continue;
         }
         case State::Body: {
-            const qint64 left = m_head.contentLength - m_body.size();
+            const qint64 left = m_head.contentLength - bodyReceived();
             if (!m_in.isEmpty()) {
                 const qsizetype take = qMin<qint64>(left, m_in.size());
-                m_body.append(m_in.constData(), take);
+                if (!keep(m_in.constData(), take))
+                    return;
                 m_in.remove(0, take);
             }
-            if (m_body.size() == m_head.contentLength) {
+            if (bodyReceived() == m_head.contentLength) {
                 dispatch();
                 continue;
             }
@@ -258,7 +299,9 @@ void HttpConnection::process()
             continue;
         }
         case State::Chunked: {
-            const auto result = m_chunked.feed(m_in, m_body, m_shared->limits.maxBodyBytes);
+            const auto result = m_chunked.feed(m_in, m_body, m_maxBody - m_spooled);
+            if (result != ChunkedDecoder::Result::Bad && result != ChunkedDecoder::Result::TooLarge && !spoolGathered())
+                return;
             if (result == ChunkedDecoder::Result::Done) {
                 dispatch();
                 continue;
@@ -268,7 +311,7 @@ void HttpConnection::process()
                 return;
             }
             if (result == ChunkedDecoder::Result::TooLarge) {
-                refuse(413, "Payload too large", m_head.target);
+                refuseTooLarge();
                 return;
             }
             if (!pull())
@@ -284,7 +327,25 @@ void HttpConnection::startRequest(HeadParse &parsed)
 {
     m_head = std::move(parsed.head);
     m_body.clear();
+    m_request = toApiRequest(m_head, m_socket->peerAddress());
+    m_maxBody = m_shared->limits.maxBodyBytes;
+    m_tooLarge.reset();
+    m_spool.reset();
+    m_spooled = 0;
     const bool hasBody = m_head.chunked || m_head.contentLength > 0;
+    if (hasBody && m_shared->handlers.bodyPlan) {
+        BodyPlan plan = m_shared->handlers.bodyPlan(m_request);
+        if (plan.maxBytes >= 0 && plan.maxBytes <= m_maxBody) {
+            m_maxBody = plan.maxBytes;
+            m_tooLarge = std::move(plan.tooLarge);
+        }
+        m_spool = std::move(plan.spool);
+    }
+    // A limit of 0 refuses whatever body comes, so it is answered before any of it.
+    if (m_head.contentLength > m_maxBody || m_maxBody == 0) {
+        refuseTooLarge();
+        return;
+    }
     if (m_head.expectContinue && hasBody)
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     if (m_head.chunked) {
@@ -292,7 +353,8 @@ void HttpConnection::startRequest(HeadParse &parsed)
         m_state = State::Chunked;
         arm(Wait::Body);
     } else if (m_head.contentLength > 0) {
-        m_body.reserve(qMin<qint64>(m_head.contentLength, 1024 * 1024));
+        if (!m_spool)
+            m_body.reserve(qMin<qint64>(m_head.contentLength, 1024 * 1024));
         m_state = State::Body;
         arm(Wait::Body);
     } else {
@@ -306,9 +368,18 @@ void HttpConnection::dispatch()
     arm(Wait::None);
     m_headRequest = m_head.method == "HEAD";
     m_closeAfter = !m_head.keepAlive;
-    ApiRequest request = toApiRequest(m_head, std::move(m_body), m_socket->peerAddress());
-    request.arrived = std::chrono::steady_clock::now();
+    ApiRequest request = std::move(m_request);
+    m_request = ApiRequest();
+    request.body = std::move(m_body);
     m_body = QByteArray();
+    if (m_spool) {
+        if (!m_spool->finish()) {
+            refuse(500, "The request body could not be kept");
+            return;
+        }
+        request.spool = std::move(m_spool);
+    }
+    request.arrived = std::chrono::steady_clock::now();
     if (m_shared->handlers.inlineAnswer) {
         if (std::optional<ApiResponse> answer = m_shared->handlers.inlineAnswer(request)) {
             send(std::move(*answer), m_closeAfter);
@@ -325,12 +396,19 @@ void HttpConnection::dispatch()
     const bool close = m_closeAfter;
     const bool headRequest = m_headRequest;
     auto shared = m_shared;
-    m_shared->workers->start([loop, id, shared, close, headRequest, directFd, request = std::move(request)] {
+    auto handoff = std::make_shared<Handoff>();
+    // Bytes of a pipelined request already here bring no further readyRead: the worker must wake us.
+    if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
+        handoff->state = Handoff::LoopWaiting;
+    m_handoff = handoff;
+    arm(Wait::Serving);
+    m_shared->workers->start([loop, id, shared, handoff, close, headRequest, directFd, request = std::move(request)] {
         ApiResponse response = shared->handlers.serve(request);
         if (close)
             response.withHeader("connection", "close");
         QByteArray bytes = response.serialize(headRequest);
         if (directFd >= 0) {
+            handoff->answeredAtMs.store(steadyMs());
             qsizetype sent = 0;
             while (sent < bytes.size()) {
                 const ssize_t n = ::send(directFd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -338,17 +416,23 @@ void HttpConnection::dispatch()
                     break;
                 sent += n;
             }
+            // Marked at once: the client may already be sending its next request.
+            const bool answered = sent == bytes.size() && !close &&
+                                  handoff->state.exchange(Handoff::Answered) != Handoff::LoopWaiting;
             ::close(directFd);
+            if (answered)
+                return;
             bytes.remove(0, sent);
         }
-        IoLoop::post(shared, loop, id, std::move(bytes));
+        IoLoop::post(shared, loop, id, handoff, std::move(bytes));
     });
 }
 
-void HttpConnection::deliver(QByteArray unsent)
+void HttpConnection::deliver(const std::shared_ptr<Handoff> &handoff, QByteArray unsent)
 {
-    if (m_state != State::Serving)
+    if (m_state != State::Serving || m_handoff != handoff)
         return;
+    m_handoff.reset();
     if (!unsent.isEmpty())
         m_socket->write(unsent);
     finishAnswer(m_closeAfter);
@@ -391,7 +475,13 @@ void HttpConnection::closeWhenWritten()
     process();
 }
 
-void HttpConnection::refuse(int status, const QByteArray &message, const QByteArray &target)
+void HttpConnection::refuse(int status, const QByteArray &message, QByteArray target)
+{
+    const auto &refusal = m_shared->handlers.refusal;
+    refuseWith(refusal ? refusal(status, target, message) : framingError(status, message));
+}
+
+void HttpConnection::refuseWith(ApiResponse answer)
 {
     if (m_firstRequest) {
         m_socket->commitTransaction();
@@ -400,10 +490,44 @@ void HttpConnection::refuse(int status, const QByteArray &message, const QByteAr
     m_head = RequestHead();
     m_in.clear();
     m_body.clear();
-    const auto &refusal = m_shared->handlers.refusal;
+    m_spool.reset();
+    m_tooLarge.reset();
+    m_request = ApiRequest();
     m_headRequest = false;
-    send(refusal ? refusal(status, target, message) : framingError(status, message), true);
+    send(std::move(answer), true);
     finishAnswer(true);
+}
+
+void HttpConnection::refuseTooLarge()
+{
+    if (m_tooLarge) {
+        ApiResponse answer = std::move(*m_tooLarge);
+        refuseWith(std::move(answer));
+        return;
+    }
+    refuse(413, "Payload too large", m_head.target);
+}
+
+bool HttpConnection::keep(const char *data, qsizetype size)
+{
+    if (!m_spool) {
+        m_body.append(data, size);
+        return true;
+    }
+    if (!m_spool->append(data, size)) {
+        refuse(500, "The request body could not be kept");
+        return false;
+    }
+    m_spooled += size;
+    return true;
+}
+
+bool HttpConnection::spoolGathered()
+{
+    if (!m_spool || m_body.isEmpty())
+        return true;
+    const QByteArray gathered = std::exchange(m_body, QByteArray());
+    return keep(gathered.constData(), gathered.size());
 }
 
 void HttpConnection::arm(Wait wait)
@@ -416,11 +540,27 @@ void HttpConnection::arm(Wait wait)
     case Wait::Idle:
     case Wait::Body: m_timer.start(m_shared->limits.idleTimeoutMs); break;
     case Wait::Linger: m_timer.start(kLingerMs); break;
+    case Wait::Serving: m_timer.start(m_shared->limits.idleTimeoutMs); break;
     }
 }
 
 void HttpConnection::timedOut()
 {
+    if (m_wait == Wait::Serving) {
+        // A request still being served keeps its connection; an answered one idles from its answer.
+        const int idle = m_shared->limits.idleTimeoutMs;
+        if (m_handoff && m_handoff->state.load() == Handoff::Answered) {
+            const qint64 left = m_handoff->answeredAtMs.load() + idle - steadyMs();
+            if (left <= 0) {
+                drop();
+                return;
+            }
+            m_timer.start(static_cast<int>(left));
+            return;
+        }
+        m_timer.start(idle);
+        return;
+    }
     if (m_wait == Wait::Head || m_wait == Wait::Body) {
         refuse(408, "Request timeout");
         return;
@@ -477,7 +617,7 @@ private:
 
 } // namespace
 
-HttpServer::HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent)
+HttpServer::HttpServer(HttpLimits limits, Handlers handlers, WorkerPool *workers, int ioThreads, QObject *parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
 {

@@ -2,6 +2,7 @@
 
 #include "backend/server/core/api_request.h"
 #include "backend/server/core/api_response.h"
+#include "backend/server/core/body_spool.h"
 #include "backend/server/http/http_limits.h"
 
 #include <QHostAddress>
@@ -14,11 +15,11 @@
 class QTcpServer;
 class QTcpSocket;
 class QThread;
-class QThreadPool;
 
 namespace kestrel::backend {
 
 class IoLoop;
+class WorkerPool;
 
 // HTTP/1.1 on several threads: one thread accepts and hands each socket to one of a few I/O loops,
 // which read, frame and answer requests in the order they came; the requests themselves are served
@@ -29,6 +30,9 @@ public:
     struct Handlers {
         // Answers at once on the I/O thread, or returns nothing to pass the request on (must not block).
         std::function<std::optional<ApiResponse>(const ApiRequest &)> inlineAnswer;
+        // Where a request's body goes and how large it may be, from its head (no body yet). Runs on
+        // the I/O thread, must not block.
+        std::function<BodyPlan(const ApiRequest &)> bodyPlan;
         // Serves a request on a worker thread.
         std::function<ApiResponse(const ApiRequest &)> serve;
         // Takes a socket whose first request asked to become a websocket; runs on the thread of
@@ -40,7 +44,7 @@ public:
         std::function<ApiResponse(int status, const QByteArray &target, const QByteArray &message)> refusal;
     };
 
-    HttpServer(HttpLimits limits, Handlers handlers, QThreadPool *workers, int ioThreads, QObject *parent = nullptr);
+    HttpServer(HttpLimits limits, Handlers handlers, WorkerPool *workers, int ioThreads, QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Returns the port, or 0 with error set.

@@ -28,12 +28,15 @@ public:
     {
     }
 
+    BodyPlan bodyPlan(const ApiRequest &, const QString &) const override
+    {
+        return BodyPlan{kMaxBody, tooLarge(), nullptr};
+    }
+
     ApiResponse handle(const ApiRequest &request, const QString &subPath) override
     {
-        if (request.body.size() > kMaxBody) {
-            return ApiResponse::json(413, QJsonObject{{QStringLiteral("message"), QStringLiteral("Payload too large")},
-                                                      {QStringLiteral("hint"), QStringLiteral("The request body is limited to 1 MiB.")}});
-        }
+        if (request.body.size() > kMaxBody)
+            return tooLarge();
         const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
         if (!resolution.ok())
             return callerFailureResponse(resolution);
@@ -60,6 +63,12 @@ public:
     }
 
 private:
+    static ApiResponse tooLarge()
+    {
+        return ApiResponse::json(413, QJsonObject{{QStringLiteral("message"), QStringLiteral("Payload too large")},
+                                                  {QStringLiteral("hint"), QStringLiteral("The request body is limited to 1 MiB.")}});
+    }
+
     static void checkProfile(const ApiRequest &request)
     {
         const bool read = request.method == "GET" || request.method == "HEAD";

@@ -138,11 +138,14 @@ ApiResponse RpcEndpoint::serve(ServerContext &context, const Catalog &catalog, c
     builder.checkScopesUsed();
 
     StatementResult result;
-    runAsCaller(*context.pool, caller, request, readOnly, [&](PgConnection &connection) {
-        result = runStatement(connection, statement);
-        if (prefs.singular && !readOnly)
-            singleObject(result);
-    });
+    // A singular answer of a call that writes must be one row before the call commits.
+    const bool checkFirst = prefs.singular && !readOnly;
+    const PgResult answer = runOneAsCaller(*context.pool, caller, request, readOnly, statement.sql, statement.params,
+                                           checkFirst ? std::function<void(const PgResult &)>([&](const PgResult &written) {
+                                               singleObject(statementResult(written, statement));
+                                           })
+                                                      : nullptr);
+    result = statementResult(answer, statement);
 
     if (function.returns == FunctionInfo::Returns::Void)
         return ApiResponse::empty(204);

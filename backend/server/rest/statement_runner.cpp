@@ -6,7 +6,11 @@ namespace kestrel::backend::rest {
 
 StatementResult runStatement(PgConnection &connection, const Statement &statement)
 {
-    const PgResult result = connection.exec(statement.sql, statement.params);
+    return statementResult(connection.exec(statement.sql, statement.params), statement);
+}
+
+StatementResult statementResult(const PgResult &result, const Statement &statement)
+{
     StatementResult out;
     if (statement.countFromAffected) {
         out.rows = result.affected();

@@ -17,6 +17,8 @@ struct StatementResult {
 };
 
 StatementResult runStatement(PgConnection &connection, const Statement &statement);
+// What a built statement's result says.
+StatementResult statementResult(const PgResult &result, const Statement &statement);
 
 // Adds another statement's rows to these (several inserts of one request).
 void appendRows(StatementResult &into, const StatementResult &more);

@@ -115,17 +115,23 @@ ApiResponse TableEndpoint::serve(ServerContext &context, const Catalog &catalog,
     }
 
     StatementResult result{"[]", 0, {}};
-    runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {
-        for (const Statement &statement : statements) {
-            const StatementResult part = runStatement(connection, statement);
-            if (read)
-                result = part;
-            else
-                appendRows(result, part);
-        }
-        if (!read)
+    if (statements.size() == 1) {
+        const Statement &statement = statements.first();
+        // Only a write with a bound on what it may touch must be looked at before it commits.
+        const bool checkFirst = !read && (prefs.singular || (prefs.strict && prefs.maxAffected));
+        const PgResult answer = runOneAsCaller(*context.pool, caller, request, read, statement.sql, statement.params,
+                                               checkFirst ? std::function<void(const PgResult &)>([&](const PgResult &written) {
+                                                   checkAffected(statementResult(written, statement), prefs);
+                                               })
+                                                          : nullptr);
+        result = statementResult(answer, statement);
+    } else {
+        runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {
+            for (const Statement &statement : statements)
+                appendRows(result, runStatement(connection, statement));
             checkAffected(result, prefs);
-    });
+        });
+    }
     return read ? readResponse(result, prefs, offset) : writeResponse(method, result, prefs);
 }
 

@@ -1,11 +1,15 @@
 #include "backend/server/storage/object_file_store.h"
 
+#include "backend/server/core/body_spool.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace kestrel::backend {
 
@@ -78,6 +82,29 @@ bool ObjectFileStore::write(const QString &bucketId, const QString &objectId, co
         return false;
     }
     return file.commit();
+}
+
+std::shared_ptr<BodySpool> ObjectFileStore::openSpool(const QString &bucketId) const
+{
+    if (!isConfigured())
+        return nullptr;
+    const QString folder = QDir(m_root).filePath(bucketFolder(bucketId));
+    if (!makePrivateFolders(m_root, folder))
+        return nullptr;
+    // Never a UUID.version name, so a spool is never taken for a body.
+    auto spool = std::make_shared<BodySpool>(folder + QStringLiteral("/.upload-") + QUuid::createUuid().toString(QUuid::Id128));
+    return spool->isOpen() ? spool : nullptr;
+}
+
+bool ObjectFileStore::adopt(BodySpool &spool, const QString &bucketId, const QString &objectId, const QString &version) const
+{
+    const QString path = filePath(bucketId, objectId, version);
+    if (path.isEmpty() || QFileInfo(path).absolutePath() != QFileInfo(spool.path()).absolutePath())
+        return false;
+    if (::rename(QFile::encodeName(spool.path()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    spool.release();
+    return true;
 }
 
 std::optional<QByteArray> ObjectFileStore::read(const QString &bucketId, const QString &objectId,

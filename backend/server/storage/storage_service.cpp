@@ -5,6 +5,7 @@
 #include "backend/server/db/pg_error.h"
 #include "backend/server/storage/download_response.h"
 #include "backend/server/storage/list_request.h"
+#include "backend/server/storage/multipart_form.h"
 #include "backend/server/storage/object_file_store.h"
 #include "backend/server/storage/object_name.h"
 #include "backend/server/storage/object_repository.h"
@@ -114,6 +115,23 @@ void asStorage(Work &&work)
     }
 }
 
+// The bucket and name of an upload (the route handle() takes for it), or nothing for another request.
+std::optional<std::pair<QString, QString>> uploadTarget(const QByteArray &method, const QString &subPath)
+{
+    if ((method != "POST" && method != "PUT") || !subPath.startsWith(QLatin1String("/object/")))
+        return std::nullopt;
+    const QString rest = subPath.mid(8);
+    if (rest.startsWith(QLatin1String("sign/")) || (method == "POST" && rest.startsWith(QLatin1String("list/"))))
+        return std::nullopt;
+    auto target = splitBucket(rest);
+    if (target.second.isEmpty())
+        return std::nullopt;
+    return target;
+}
+
+// JSON bodies of the other endpoints (names to sign, list or remove).
+constexpr qint64 kMaxRequestBody = 1024 * 1024;
+
 class StorageService final : public Service {
 public:
     explicit StorageService(ServerContext &context)
@@ -163,6 +181,36 @@ public:
         if (method == "POST" || method == "PUT")
             return upload(request, bucket, name);
         return routeNotFound();
+    }
+
+    // Uploads go to a file in the bucket's folder as they arrive; a request that would be refused
+    // whatever it carries is answered before its body.
+    BodyPlan bodyPlan(const ApiRequest &request, const QString &subPath) const override
+    {
+        BodyPlan plan;
+        plan.tooLarge = StorageError::payloadTooLarge().response();
+        const auto target = uploadTarget(request.method, subPath);
+        if (!target) {
+            plan.maxBytes = kMaxRequestBody;
+            return plan;
+        }
+        plan.maxBytes = UploadBody::kMaxBytes;
+        if (MultipartForm::isMultipart(request.header("content-type")))
+            return plan;
+        try {
+            checkedBucket(target->first);
+            checkedName(target->second);
+            requireFileStore();
+            callerOf(request);
+            plan.spool = m_files.openSpool(target->first);
+            if (!plan.spool)
+                throw StorageError::internal(QStringLiteral("the object body could not be stored"));
+        } catch (const HttpError &error) {
+            plan.maxBytes = 0;
+            plan.tooLarge = error.response();
+            plan.spool.reset();
+        }
+        return plan;
     }
 
 private:
@@ -215,7 +263,7 @@ private:
         const Caller caller = callerOf(request);
         const UploadBody body = UploadBody::fromRequest(request);
         const BucketRow bucket = bucketRow(request, bucketId);
-        if (bucket.fileSizeLimit && body.bytes.size() > *bucket.fileSizeLimit)
+        if (bucket.fileSizeLimit && body.size() > *bucket.fileSizeLimit)
             throw StorageError::payloadTooLarge();
         if (!mimeTypeAllowed(bucket.allowedMimeTypes, body.contentType))
             throw StorageError::make(400, QStringLiteral("415"), QStringLiteral("InvalidMimeType"),
@@ -230,12 +278,12 @@ private:
         row.userMetadata = body.userMetadata;
         row.metadata = QJsonObject{
             {QStringLiteral("eTag"),
-             QStringLiteral("\"%1\"").arg(QString::fromLatin1(QCryptographicHash::hash(body.bytes, QCryptographicHash::Md5).toHex()))},
-            {QStringLiteral("size"), body.bytes.size()},
+             QStringLiteral("\"%1\"").arg(QString::fromLatin1(body.md5().toHex()))},
+            {QStringLiteral("size"), body.size()},
             {QStringLiteral("mimetype"), QString::fromUtf8(body.contentType)},
             {QStringLiteral("cacheControl"), QString::fromUtf8(body.cacheControl)},
             {QStringLiteral("lastModified"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-            {QStringLiteral("contentLength"), body.bytes.size()},
+            {QStringLiteral("contentLength"), body.size()},
             {QStringLiteral("httpStatusCode"), 200}};
 
         QString objectId;
@@ -259,7 +307,9 @@ private:
                         ObjectRepository::insert(connection, bucketId, name, objectId, row);
                     }
                     // The body is in place before the row that names it commits.
-                    if (!m_files.write(bucketId, objectId, row.version, body.bytes))
+                    const bool stored = body.spool ? m_files.adopt(*body.spool, bucketId, objectId, row.version)
+                                                   : m_files.write(bucketId, objectId, row.version, body.bytes);
+                    if (!stored)
                         throw StorageError::internal(QStringLiteral("the object body could not be stored"));
                     written = true;
                 });

@@ -4,6 +4,7 @@
 #include "backend/server/storage/multipart_form.h"
 #include "backend/server/storage/storage_error.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 
 namespace kestrel::backend {
@@ -57,13 +58,18 @@ QJsonObject parseMetadata(const QByteArray &json)
 
 } // namespace
 
+QByteArray UploadBody::md5() const
+{
+    return spool ? spool->md5() : QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
+
 UploadBody UploadBody::fromRequest(const ApiRequest &request)
 {
-    if (request.body.size() > kMaxBytes)
+    if (request.body.size() > kMaxBytes || (request.spool && request.spool->size() > kMaxBytes))
         throw StorageError::payloadTooLarge();
     UploadBody upload;
     const QByteArray contentType = request.header("content-type");
-    if (MultipartForm::isMultipart(contentType)) {
+    if (MultipartForm::isMultipart(contentType) && !request.spool) {
         QString error;
         const auto form = MultipartForm::parse(contentType, request.body, &error);
         if (!form)
@@ -79,6 +85,7 @@ UploadBody UploadBody::fromRequest(const ApiRequest &request)
             upload.userMetadata = parseMetadata(*metadata);
     } else {
         upload.bytes = request.body;
+        upload.spool = request.spool;
         upload.contentType = checkedHeaderValue(contentType, "content type");
         upload.cacheControl = normalizeCacheControl(request.header("cache-control"));
         if (request.hasHeader("x-metadata")) {

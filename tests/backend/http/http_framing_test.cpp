@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <memory>
@@ -247,6 +249,44 @@ TEST_F(HttpFraming, LimitsAreCheckedBeforeTheBytesAreKept)
     EXPECT_EQ(status, 413);
     EXPECT_TRUE(http.closedWithin(4000));
     EXPECT_LT(backendRssKb() - before, 16 * 1024) << "the server kept what it refused";
+}
+
+// Each surface has its own body limit, checked while a chunked body arrives, and answers it in its
+// own error shape.
+TEST_F(HttpFraming, EachSurfaceRefusesItsOwnBodyLimitWhileTheBodyArrives)
+{
+    const struct {
+        const char *path;
+        qint64 limit;
+        const char *field; // a field of that surface's error shape
+    } cases[] = {
+        {"/functions/v1/repair-legacy-account", 64 * 1024, "error"},
+        {"/rest/v1/rpc/slow_echo", kMaxBody, "hint"},
+        {"/auth/v1/signup", kMaxBody, "error_code"},
+        {"/storage/v1/object/sign/any", kMaxBody, "statusCode"},
+    };
+    const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, ' ') + "\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        RawHttp http(s_port);
+        ASSERT_TRUE(http.send(QByteArray("POST ") + c.path + " HTTP/1.1\r\nHost: x\r\napikey: " + s_key +
+                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"));
+        qint64 sent = 0;
+        RawHttp::Response refused;
+        while (refused.status == 0 && sent < 4 * kMaxBody) {
+            if (!http.send(chunk))
+                break;
+            sent += 0x4000;
+            refused = http.read(sent > c.limit ? 50 : 0);
+        }
+        if (refused.status == 0)
+            refused = http.read(3000);
+        EXPECT_EQ(refused.status, 413);
+        EXPECT_TRUE(QJsonDocument::fromJson(refused.body).object().contains(QLatin1String(c.field))) << refused.body.constData();
+        // Answered soon after the limit passed, long before the server's own limit for the small one.
+        EXPECT_LT(sent, c.limit + 512 * 1024);
+        EXPECT_TRUE(http.closedWithin(4000));
+    }
 }
 
 TEST_F(HttpFraming, SlowHeadersAndIdleConnectionsAreClosed)

@@ -351,6 +351,40 @@ TEST_F(RestApi, EverySurfaceRefusesTokensItDidNotSignForNow)
               200);
 }
 
+// A write's COMMIT travels with its statement; a constraint checked only at COMMIT must still turn
+// the answer into the failure and keep nothing.
+TEST_F(RestApi, AWriteWhoseCommitFailsAnswersTheFailureAndKeepsNothing)
+{
+    const QString table = QStringLiteral("rest_fx_deferred_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    for (const char *sql : {"create table public.%1 (id int primary key, parent int references public.%1 (id)"
+                            " deferrable initially deferred)",
+                            "grant select, insert, update on public.%1 to anon"})
+        superuserRows(QString::fromLatin1(sql).arg(table).toUtf8());
+    const struct {
+        const char *what;
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        QByteArray prefer;
+    } cases[] = {
+        {"insert", "POST", QLatin1Char('/') + table, R"({"id":1,"parent":99})", {}},
+        {"insert with representation", "POST", QLatin1Char('/') + table, R"({"id":2,"parent":99})", "return=representation"},
+        {"update", "PATCH", QLatin1Char('/') + table + QStringLiteral("?id=eq.3"), R"({"parent":99})", {}},
+    };
+    superuserRows(QStringLiteral("insert into public.%1 values (3, null)").arg(table).toUtf8());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Headers headers{{"Content-Type", "application/json"}};
+        if (!c.prefer.isEmpty())
+            headers.append({"Prefer", c.prefer});
+        const HttpReply reply = restCall(c.method, c.path, headers, c.body);
+        EXPECT_EQ(reply.status, 409) << reply.body.constData();
+        EXPECT_EQ(reply.json()[QStringLiteral("code")].toString(), QStringLiteral("23503"));
+    }
+    EXPECT_EQ(superuserValue(QStringLiteral("select count(*) || ':' || coalesce(max(parent), 0) from public.%1").arg(table).toUtf8()), "1:0");
+    superuserRows(QStringLiteral("drop table public.%1").arg(table).toUtf8());
+}
+
 TEST_F(RestApi, RefusesBodiesOverOneMebibyte)
 {
     const QByteArray big = R"({"body":")" + QByteArray(1024 * 1024 + 10, 'x') + R"("})";

@@ -1,6 +1,7 @@
 // The storage surface against the running stack: every object operation runs as the caller, so
 // these tests show what the bucket's row-level security policies let each caller do.
 #include "backend/server/core/jwt.h"
+#include "tests/backend/http/raw_http.h"
 #include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/backend/support/http_client.h"
 #include "tests/backend/support/stack_env.h"
@@ -624,6 +625,94 @@ TEST_F(StorageObjectsTest, BodiesOverFiftyMebibytesAreRefused)
     EXPECT_EQ(reply.status, 413);
     EXPECT_EQ(reply.json()[QStringLiteral("error")].toString(), QStringLiteral("Payload too large"));
     EXPECT_EQ(logicalStatus(httpRequest("GET", objectUrl(name), ownerA->headers())), QStringLiteral("404"));
+}
+
+// Uploads sent in chunks (no length up front) go to a spool file in the bucket's folder as they
+// arrive; the spool becomes the body on success and is gone after every other ending.
+TEST_F(StorageObjectsTest, ChunkedUploadsStreamToDiskAndLeaveNoSpoolBehind)
+{
+    const StackEnv &env = StackEnv::get();
+    const quint16 port = QUrl(env.backendUrl).port();
+    const QDir bucketDir(env.runDir + QStringLiteral("/storage/") + kBucket);
+    // Other tests' uploads pass through spools too; theirs are gone within moments.
+    const auto noSpoolLeft = [&] {
+        for (int i = 0; i < 60; ++i) {
+            if (bucketDir.entryList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden).isEmpty())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    };
+    const auto head = [&](const QString &name, const QByteArray &key) {
+        QByteArray out = "POST /storage/v1/object/" + kBucket.toUtf8() + '/' + name.toUtf8() + " HTTP/1.1\r\nHost: x\r\n";
+        if (!key.isEmpty())
+            out += "apikey: " + key + "\r\nAuthorization: Bearer " + ownerA->accessToken + "\r\n";
+        return out + "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+    };
+    const auto chunk = [](const QByteArray &data) { return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"; };
+
+    // Stored whole, byte for byte, with the size and digest of what arrived.
+    QByteArray body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i)
+        body += QByteArray::number(i) + ',';
+    const QString name = folderOfA() + QStringLiteral("/streamed.bin");
+    {
+        RawHttp http(port);
+        ASSERT_TRUE(http.send(head(name, env.anonKey)));
+        for (qsizetype at = 0; at < body.size(); at += 100'000)
+            ASSERT_TRUE(http.send(chunk(body.mid(at, 100'000))));
+        ASSERT_TRUE(http.send("0\r\n\r\n"));
+        const RawHttp::Response stored = http.read();
+        ASSERT_EQ(stored.status, 200) << stored.body.constData();
+    }
+    const HttpReply fetched = httpRequest("GET", objectUrl(name), ownerA->headers());
+    ASSERT_EQ(fetched.status, 200);
+    EXPECT_TRUE(fetched.body == body) << "the stored body differs from the one sent";
+    const QJsonObject info = httpRequest("GET", storageUrl(QStringLiteral("/object/info/%1/%2").arg(kBucket, name)), ownerA->headers())
+                                 .json()
+                                 .object();
+    EXPECT_EQ(info.value(QStringLiteral("size")).toInteger(), body.size());
+    EXPECT_EQ(info.value(QStringLiteral("etag")).toString().remove(QLatin1Char('"')),
+              QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()));
+    EXPECT_TRUE(noSpoolLeft());
+
+    // Past the limit: refused in the storage answer's own shape, nothing stored, no spool left.
+    const QString tooLarge = folderOfA() + QStringLiteral("/too-large.bin");
+    {
+        RawHttp http(port);
+        ASSERT_TRUE(http.send(head(tooLarge, env.anonKey)));
+        const QByteArray piece = chunk(QByteArray(1024 * 1024, 'z'));
+        RawHttp::Response refused;
+        for (int i = 0; i < 60 && refused.status == 0; ++i) {
+            if (!http.send(piece))
+                break;
+            refused = http.read(0);
+        }
+        if (refused.status == 0)
+            refused = http.read(3000);
+        EXPECT_EQ(refused.status, 413);
+        EXPECT_EQ(QJsonDocument::fromJson(refused.body).object().value(QStringLiteral("error")).toString(),
+                  QStringLiteral("Payload too large"));
+    }
+    EXPECT_EQ(logicalStatus(httpRequest("GET", objectUrl(tooLarge), ownerA->headers())), QStringLiteral("404"));
+    EXPECT_TRUE(noSpoolLeft());
+
+    // The client goes away half way.
+    {
+        RawHttp http(port);
+        ASSERT_TRUE(http.send(head(folderOfA() + QStringLiteral("/dropped.bin"), env.anonKey) + chunk(QByteArray(512 * 1024, 'd'))));
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(noSpoolLeft());
+
+    // A caller the upload would refuse anyway is answered before its body, and nothing is spooled.
+    {
+        RawHttp http(port);
+        ASSERT_TRUE(http.send(head(folderOfA() + QStringLiteral("/no-key.bin"), QByteArray())));
+        EXPECT_EQ(http.read(3000).status, 401);
+        EXPECT_TRUE(http.closedWithin(4000));
+    }
+    EXPECT_TRUE(noSpoolLeft());
 }
 
 } // namespace
