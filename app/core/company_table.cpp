@@ -36,6 +36,23 @@ QCoro::Task<std::optional<QJsonObject>> CompanyTable::rowById(QString table, QSt
     co_return response.object();
 }
 
+QCoro::Task<std::optional<QJsonObject>> CompanyTable::ownRowById(QString table, QString id)
+{
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return std::nullopt;
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(table)
+                                                     .select()
+                                                     .eq(QStringLiteral("id"), id)
+                                                     .eq(QStringLiteral("company_id"), *companyId)
+                                                     .maybeSingle()
+                                                     .execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return response.object();
+}
+
 QCoro::Task<QJsonArray> CompanyTable::childRows(QString table, QString parentColumn, QString parentId)
 {
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();

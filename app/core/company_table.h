@@ -28,6 +28,8 @@ public:
     // The row with the id, every column or those asked for; none when no row of this owner has it.
     static QCoro::Task<std::optional<QJsonObject>> rowById(QString table, QString id);
     static QCoro::Task<std::optional<QJsonObject>> rowById(QString table, QString id, QString columns);
+    // The row with the id among the owner's company's rows; none without a company or such a row.
+    static QCoro::Task<std::optional<QJsonObject>> ownRowById(QString table, QString id);
     // The rows under one parent, by sort_order.
     static QCoro::Task<QJsonArray> childRows(QString table, QString parentColumn, QString parentId);
 

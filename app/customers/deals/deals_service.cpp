@@ -45,16 +45,10 @@ QString newId()
 
 QCoro::Task<QList<Deal>> DealsService::getAll()
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return QList<Deal>();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .order(QStringLiteral("created_at"), false)
-                                                     .execute();
-    const QJsonArray rows = response.rows();
+    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
+        query.order(QStringLiteral("created_at"), false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
     QList<Deal> deals;
     deals.reserve(rows.size());
     for (const QJsonValue &row : rows)
@@ -64,19 +58,10 @@ QCoro::Task<QList<Deal>> DealsService::getAll()
 
 QCoro::Task<std::optional<Deal>> DealsService::getById(QString id)
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
+    const std::optional<QJsonObject> row = co_await CompanyTable::ownRowById(kTable, id);
+    if (!row)
         co_return std::nullopt;
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .maybeSingle()
-                                                     .execute();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return Deal::fromJson(response.object());
+    co_return Deal::fromJson(*row);
 }
 
 QCoro::Task<QList<DealStageGroup>> DealsService::groupedByStage()

@@ -78,16 +78,10 @@ QCoro::Task<QJsonObject> insertNumbered(QJsonObject row, QString companyId)
 
 QCoro::Task<QList<Ticket>> TicketsService::getAll()
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return QList<Ticket>();
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .order(QStringLiteral("created_at"), false)
-                                                     .execute();
-    const QJsonArray rows = response.rows();
+    const CompanyTable::Shape newestFirst = [](supabase::PostgrestFilterBuilder &query) {
+        query.order(QStringLiteral("created_at"), false);
+    };
+    const QJsonArray rows = co_await CompanyTable::companyRows(kTable, newestFirst);
     QList<Ticket> tickets;
     tickets.reserve(rows.size());
     for (const QJsonValue &row : rows)
@@ -97,19 +91,10 @@ QCoro::Task<QList<Ticket>> TicketsService::getAll()
 
 QCoro::Task<std::optional<Ticket>> TicketsService::getById(QString id)
 {
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
+    const std::optional<QJsonObject> row = co_await CompanyTable::ownRowById(kTable, id);
+    if (!row)
         co_return std::nullopt;
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const supabase::PostgrestResponse response = co_await client->from(kTable)
-                                                     .select()
-                                                     .eq(QStringLiteral("id"), id)
-                                                     .eq(QStringLiteral("company_id"), *companyId)
-                                                     .maybeSingle()
-                                                     .execute();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return Ticket::fromJson(response.object());
+    co_return Ticket::fromJson(*row);
 }
 
 QCoro::Task<Ticket> TicketsService::add(NewTicket ticket)
