@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace kestrel {
@@ -172,6 +173,26 @@ QStringList descriptionPieces(const QString &description, double firstRoom, doub
     return pieces;
 }
 
+// Sharing, printing and the preview build the same card again: the last signature is decoded once.
+QImage signaturePicture(const JobCard &card)
+{
+    static std::mutex lock;
+    static QString lastText;
+    static QImage lastPicture;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (card.signatureBase64.isEmpty() || card.signatureBase64 != lastText) {
+        QImage picture;
+        if (const std::optional<QByteArray> bytes = card.signatureBytes()) {
+            picture = QImage::fromData(*bytes);
+            if (picture.isNull())
+                throw std::runtime_error("The signature is not a picture");
+        }
+        lastText = card.signatureBase64;
+        lastPicture = picture;
+    }
+    return lastPicture;
+}
+
 NodePtr signatureCard(const JobCard &card, double cardWidth)
 {
     constexpr double kBoxHeight = 140;
@@ -181,12 +202,7 @@ NodePtr signatureCard(const JobCard &card, double cardWidth)
                          .corners = Corners::all(8)};
     const double innerWidth = cardWidth - 2 * 10 - 2 * 6;
     const double innerHeight = kBoxHeight - 2 * 6;
-    QImage picture;
-    if (const std::optional<QByteArray> bytes = card.signatureBytes()) {
-        picture = QImage::fromData(*bytes);
-        if (picture.isNull())
-            throw std::runtime_error("The signature is not a picture");
-    }
+    const QImage picture = signaturePicture(card);
     NodePtr inside;
     if (!picture.isNull()) {
         // At its own pixels: line art, so neither resampled nor left to Qt's choice of JPEG.
