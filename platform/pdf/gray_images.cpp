@@ -118,9 +118,16 @@ void GrayImages::draw(QPainter &painter, const QRectF &target, QSize size, const
     painter.save();
     painter.setRenderHint(QPainter::LosslessImageRendering, true);
     if (active && painter.device() == active->m_device) {
+        // The same picture drawn again (on each page) reuses its marker, so the file holds it once.
+        auto same = std::find_if(active->m_pictures.cbegin(), active->m_pictures.cend(), [&](const Picture &p) {
+            return p.size == size && p.pixels.constData() == pixels.constData();
+        });
+        if (same == active->m_pictures.cend()) {
+            active->m_pictures.append(Picture{size, pixels, marker(int(active->m_pictures.size()))});
+            same = active->m_pictures.cend() - 1;
+        }
         // A PDF picture fills the rectangle it is drawn in whatever its pixel count.
-        painter.drawImage(target, marker(int(active->m_pictures.size())));
-        active->m_pictures.append(Picture{size, pixels});
+        painter.drawImage(target, same->marker);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), size.width(), size.height(),

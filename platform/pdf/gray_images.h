@@ -38,6 +38,7 @@ private:
     struct Picture {
         QSize size;
         QByteArray pixels;
+        QImage marker;
     };
     const QPaintDevice *m_device;
     GrayImages *m_outer;

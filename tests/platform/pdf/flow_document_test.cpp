@@ -231,11 +231,14 @@ TEST(FlowDocument, GreyPicturesComeBackPixelForPixelAsOneChannelOnEveryPage)
     doc.addBlock(losslessImage(colour, QSizeF(40, 20)), Insets{});
     doc.addBlock(vspace(720), Insets{});
     doc.addBlock(text(QStringLiteral("Second page")), Insets{});
-    doc.addBlock(losslessImage(ramp, QSizeF(50, 40)), Insets{});
+    const NodePtr rampNode = losslessImage(ramp, QSizeF(50, 40));
+    doc.addBlock(rampNode, Insets{});
+    doc.addBlock(rampNode, Insets{});
     const QByteArray pdf = doc.toPdf();
 
     EXPECT_EQ(test::pdfMisplacedObjects(pdf), QStringList());
     const QList<test::PdfPicture> pictures = test::pdfPictures(pdf);
+    // The picture drawn twice is in the file once.
     ASSERT_EQ(pictures.size(), 3);
     EXPECT_EQ(pictures[0].colorSpace, "DeviceGray");
     EXPECT_EQ(QSize(pictures[0].width, pictures[0].height), stroke.size());
