@@ -262,7 +262,7 @@ TEST(FlowDocument, GreyPicturesComeBackPixelForPixelAsOneChannelOnEveryPage)
     QPainter(&page).drawImage(0, 0, reader.render(0, page.size()));
     EXPECT_LT(qGray(page.pixel(247, 50)), 40);
     EXPECT_GT(qGray(page.pixel(347, 80)), 215);
-    EXPECT_TRUE(flat(test::pdfPageTexts(pdf).value(1)).contains(QStringLiteral("Second page")));
+    EXPECT_TRUE(flat(reader.getAllText(1).text()).contains(QStringLiteral("Second page")));
 }
 
 } // namespace
