@@ -6,9 +6,9 @@
 #include "platform/pdf/flow_document.h"
 
 #include <QLocale>
-#include <QPainter>
 #include <QRegularExpression>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace kestrel {
@@ -48,30 +48,6 @@ QString day(const QDateTime &moment)
 {
     return formatted(moment, QStringLiteral("dd MMM yyyy"));
 }
-
-// The signature at its own pixels, scaled to fit and centred: line art, so neither resampled nor
-// left to Qt's choice of JPEG when that comes out smaller.
-class SignatureImage : public Node {
-public:
-    SignatureImage(QImage picture, QSizeF size) : m_picture(std::move(picture)), m_size(size) {}
-    double naturalWidth() const override { return m_size.width(); }
-    double heightFor(double) const override { return m_size.height(); }
-    void paint(QPainter &painter, const QRectF &rect) const override
-    {
-        const QSizeF fitted = QSizeF(m_picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-        const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
-                            rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-        painter.save();
-        painter.setRenderHint(QPainter::LosslessImageRendering, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(target, m_picture);
-        painter.restore();
-    }
-
-private:
-    QImage m_picture;
-    QSizeF m_size;
-};
 
 NodePtr metaLine(const QString &label, const QString &value)
 {
@@ -197,6 +173,26 @@ QStringList descriptionPieces(const QString &description, double firstRoom, doub
     return pieces;
 }
 
+// Sharing, printing and the preview build the same card again: the last signature is decoded once.
+QImage signaturePicture(const JobCard &card)
+{
+    static std::mutex lock;
+    static QString lastText;
+    static QImage lastPicture;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (card.signatureBase64.isEmpty() || card.signatureBase64 != lastText) {
+        QImage picture;
+        if (const std::optional<QByteArray> bytes = card.signatureBytes()) {
+            picture = QImage::fromData(*bytes);
+            if (picture.isNull())
+                throw std::runtime_error("The signature is not a picture");
+        }
+        lastText = card.signatureBase64;
+        lastPicture = picture;
+    }
+    return lastPicture;
+}
+
 NodePtr signatureCard(const JobCard &card, double cardWidth)
 {
     constexpr double kBoxHeight = 140;
@@ -206,15 +202,11 @@ NodePtr signatureCard(const JobCard &card, double cardWidth)
                          .corners = Corners::all(8)};
     const double innerWidth = cardWidth - 2 * 10 - 2 * 6;
     const double innerHeight = kBoxHeight - 2 * 6;
-    QImage picture;
-    if (const std::optional<QByteArray> bytes = card.signatureBytes()) {
-        picture = QImage::fromData(*bytes);
-        if (picture.isNull())
-            throw std::runtime_error("The signature is not a picture");
-    }
+    const QImage picture = signaturePicture(card);
     NodePtr inside;
     if (!picture.isNull()) {
-        inside = std::make_shared<SignatureImage>(picture, QSizeF(innerWidth, innerHeight));
+        // At its own pixels: line art, so neither resampled nor left to Qt's choice of JPEG.
+        inside = losslessImage(picture, QSizeF(innerWidth, innerHeight));
     } else {
         const NodePtr hint = text(QStringLiteral("No digital signature captured"),
                                   style(8, false, kGrey, 0, Qt::AlignHCenter));

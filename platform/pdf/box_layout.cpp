@@ -1,5 +1,6 @@
 #include "platform/pdf/box_layout.h"
 
+#include "platform/pdf/gray_images.h"
 #include "platform/pdf/pdf_fonts.h"
 
 #include <QPainter>
@@ -168,6 +169,38 @@ public:
 private:
     double m_thickness;
     QColor m_color;
+};
+
+class LosslessImageNode final : public Node {
+public:
+    LosslessImageNode(const QImage &picture, QSizeF size)
+        : m_picture(picture), m_gray(grayPixels(picture)), m_size(size)
+    {
+    }
+    double naturalWidth() const override { return m_size.width(); }
+    double heightFor(double) const override { return m_size.height(); }
+    void paint(QPainter &painter, const QRectF &rect) const override
+    {
+        if (m_picture.isNull())
+            return;
+        const QSizeF fitted = QSizeF(m_picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+        const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2,
+                            rect.y() + (rect.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+        if (!m_gray.isEmpty()) {
+            GrayImages::draw(painter, target, m_picture.size(), m_gray);
+            return;
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, m_picture);
+        painter.restore();
+    }
+
+private:
+    QImage m_picture;
+    QByteArray m_gray;
+    QSizeF m_size;
 };
 
 class ImageNode final : public Node {
@@ -433,6 +466,11 @@ NodePtr rule(double thickness, const QColor &color)
 NodePtr image(const QImage &picture, QSizeF size, ImageFit fit, double radius)
 {
     return std::make_shared<ImageNode>(picture, size, fit, radius);
+}
+
+NodePtr losslessImage(const QImage &picture, QSizeF size)
+{
+    return std::make_shared<LosslessImageNode>(picture, size);
 }
 
 NodePtr box(NodePtr child, const BoxStyle &style)

@@ -81,6 +81,9 @@ enum class ImageFit {
 };
 // A picture in a box of `size`; corners cut to `radius`. A null image paints nothing.
 NodePtr image(const QImage &picture, QSizeF size, ImageFit fit = ImageFit::Contain, double radius = 0);
+// A picture at its own pixels, scaled to fit `size` and centred, never resampled nor turned to JPEG:
+// line art such as a signature. In a FlowDocument's PDF a grey picture is stored as one grey channel.
+NodePtr losslessImage(const QImage &picture, QSizeF size);
 
 struct BoxStyle {
     Insets padding{};

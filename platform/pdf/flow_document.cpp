@@ -1,5 +1,6 @@
 #include "platform/pdf/flow_document.h"
 
+#include "platform/pdf/gray_images.h"
 #include "platform/pdf/pdf_fonts.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrel::pdf {
 
@@ -188,25 +190,34 @@ QByteArray FlowDocument::toPdf(const PdfInfo &info) const
 {
     registerPdfFonts();
     layout();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(info.title);
-        writer.setCreator(info.creator);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(m_pageSize, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        QPainter painter(&writer);
-        for (int i = 0; i < m_pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            paintPage(painter, i);
+    auto write = [&](bool grayImages) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        std::optional<GrayImages> gray;
+        {
+            QPdfWriter writer(&buffer);
+            if (grayImages)
+                gray.emplace(&writer);
+            writer.setTitle(info.title);
+            writer.setCreator(info.creator);
+            writer.setResolution(72);
+            writer.setPageLayout(QPageLayout(QPageSize(m_pageSize, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+            QPainter painter(&writer);
+            for (int i = 0; i < m_pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                paintPage(painter, i);
+            }
+            painter.end();
         }
-        painter.end();
-    }
-    return bytes;
+        const bool complete = !gray || gray->finish(bytes);
+        return complete ? bytes : QByteArray();
+    };
+    const QByteArray bytes = write(true);
+    // Should the writer ever lay its file out otherwise, the pictures go in as it writes them.
+    return bytes.isEmpty() ? write(false) : bytes;
 }
 
 } // namespace kestrel::pdf

@@ -3,6 +3,7 @@
 // pictures of both pages.
 #include "app/core/clock.h"
 #include "app/rendering/job_card_pdf_service.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/pdf_text.h"
 #include "tests/support/run_task.h"
 
@@ -157,6 +158,16 @@ TEST_F(JobCardPdfTest, SignatureIsEmbeddedLosslesslyAndABrokenOneFails)
     // At its own pixels, not resampled to the box.
     EXPECT_TRUE(pdf.contains("/Width 1001")) << "signature resampled";
     EXPECT_TRUE(pdf.contains("/Height 600"));
+    // Every pixel as drawn: a grey signature comes back as its one grey channel.
+    const QImage drawn = QImage::fromData(QByteArray::fromBase64(signaturePng().toLatin1()));
+    QByteArray greys;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            greys.append(char(qGray(drawn.pixel(x, y))));
+    const QList<test::PdfPicture> pictures = test::pdfPictures(pdf);
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_TRUE(pictures[0].pixels == greys) << "signature changed";
+    EXPECT_EQ(test::pdfMisplacedObjects(pdf), QStringList());
 
     JobCard broken = fullCard();
     broken.signatureBase64 = QString::fromLatin1(QByteArray("not a picture").toBase64());

@@ -1,8 +1,10 @@
 #include "platform/pdf/flow_document.h"
 #include "platform/pdf/pdf_fonts.h"
+#include "tests/support/pdf_objects.h"
 #include "tests/support/pdf_text.h"
 
 #include <QImage>
+#include <QPdfDocument>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -181,6 +183,86 @@ TEST(Table, OuterFrameStandsOutsideEveryPieceAndTheTableKeepsInsideIt)
     EXPECT_EQ(image.pixelColor(199, 20), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(100, 0), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(4, 20), QColor(Qt::white)) << "the margin inside the frame stays clear";
+}
+
+// One byte a pixel, the red of each: what a grey picture must come back as.
+QByteArray reds(const QImage &picture)
+{
+    QByteArray bytes;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            bytes.append(char(qRed(picture.pixel(x, y))));
+    return bytes;
+}
+
+QByteArray rgbs(const QImage &picture)
+{
+    QByteArray bytes;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            bytes.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p)));
+        }
+    return bytes;
+}
+
+TEST(FlowDocument, GreyPicturesComeBackPixelForPixelAsOneChannelOnEveryPage)
+{
+    // Antialiased black on white, left half dark: every pixel grey but not only black and white.
+    QImage stroke(301, 150, QImage::Format_RGB32);
+    stroke.fill(Qt::white);
+    {
+        QPainter painter(&stroke);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(0, 0, 150.5, 150), Qt::black);
+        painter.setPen(QPen(Qt::black, 2.8));
+        painter.drawLine(QPointF(160, 10), QPointF(290, 140));
+    }
+    QImage ramp(50, 40, QImage::Format_Grayscale8);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.scanLine(y)[x] = uchar((x * 5 + y * 3) % 256);
+    QImage colour(20, 10, QImage::Format_RGB32);
+    colour.fill(QColor(200, 30, 40));
+    colour.setPixel(3, 4, qRgb(10, 20, 30));
+
+    FlowDocument doc(a4Size());
+    doc.addBlock(losslessImage(stroke, QSizeF(200, 100)), Insets{});
+    doc.addBlock(losslessImage(colour, QSizeF(40, 20)), Insets{});
+    doc.addBlock(vspace(720), Insets{});
+    doc.addBlock(text(QStringLiteral("Second page")), Insets{});
+    const NodePtr rampNode = losslessImage(ramp, QSizeF(50, 40));
+    doc.addBlock(rampNode, Insets{});
+    doc.addBlock(rampNode, Insets{});
+    const QByteArray pdf = doc.toPdf();
+
+    EXPECT_EQ(test::pdfMisplacedObjects(pdf), QStringList());
+    const QList<test::PdfPicture> pictures = test::pdfPictures(pdf);
+    // The picture drawn twice is in the file once.
+    ASSERT_EQ(pictures.size(), 3);
+    EXPECT_EQ(pictures[0].colorSpace, "DeviceGray");
+    EXPECT_EQ(QSize(pictures[0].width, pictures[0].height), stroke.size());
+    EXPECT_TRUE(pictures[0].pixels == reds(stroke)) << "the grey picture changed";
+    // Colour stays three channels, as exact.
+    EXPECT_EQ(pictures[1].colorSpace, "DeviceRGB");
+    EXPECT_TRUE(pictures[1].pixels == rgbs(colour));
+    EXPECT_EQ(pictures[2].colorSpace, "DeviceGray");
+    EXPECT_TRUE(pictures[2].pixels == reds(ramp));
+
+    // A reader opens it and shows the picture where it was laid out (centred in the page's width):
+    // dark left, light right.
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument reader;
+    reader.load(&buffer);
+    ASSERT_EQ(reader.pageCount(), 2);
+    QImage page(595, 842, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(0, 0, reader.render(0, page.size()));
+    EXPECT_LT(qGray(page.pixel(247, 50)), 40);
+    EXPECT_GT(qGray(page.pixel(347, 80)), 215);
+    EXPECT_TRUE(flat(reader.getAllText(1).text()).contains(QStringLiteral("Second page")));
 }
 
 } // namespace
