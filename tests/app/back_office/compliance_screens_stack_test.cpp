@@ -21,6 +21,7 @@
 #include "tests/support/run_task.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -385,6 +386,80 @@ TEST_F(ComplianceScreensTest, AFileDroppedOnTheVaultOpensTheUploadDialog)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !upload->isVisible(); }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(runTask(DocumentsService::getAll()).size(), 1);
+}
+
+// Makes the backend refuse this company's reads of `documents` and the deletion of rows named
+// "Locked record", until it goes.
+class RefusingDocuments {
+public:
+    explicit RefusingDocuments(const QString &companyId)
+    {
+        test::superuserQuery("create schema if not exists vault_fault");
+        test::superuserQuery("grant usage on schema vault_fault to public");
+        test::superuserQuery(QStringLiteral("create function vault_fault.readable(company uuid) returns boolean "
+                                            "language plpgsql as $$ begin if company = '%1' then "
+                                            "raise exception 'Vault storage is offline'; end if; return true; end $$")
+                                 .arg(companyId)
+                                 .toUtf8());
+        test::superuserQuery("create function vault_fault.refuse_delete() returns trigger language plpgsql as $$ "
+                             "begin raise exception 'Document is locked'; end $$");
+        test::superuserQuery("create trigger vault_fault_locked before delete on public.documents for each row "
+                             "when (old.name = 'Locked record') execute function vault_fault.refuse_delete()");
+    }
+    ~RefusingDocuments()
+    {
+        stopReads();
+        test::superuserQuery("drop trigger if exists vault_fault_locked on public.documents");
+        test::superuserQuery("drop schema vault_fault cascade");
+    }
+    void startReads()
+    {
+        test::superuserQuery("create policy vault_fault_reads on public.documents as restrictive for select "
+                             "using (vault_fault.readable(company_id))");
+    }
+    void stopReads() { test::superuserQuery("drop policy if exists vault_fault_reads on public.documents"); }
+};
+
+TEST_F(ComplianceScreensTest, VaultTellsWhyALoadOrADeletionFailed)
+{
+    test::superuserQuery("insert into public.documents (company_id, name, category, storage_path, size_bytes) "
+                         "values ($1, 'Locked record', 'cipc', '', 0)",
+                         {companyId.toUtf8()});
+    RefusingDocuments refusing(companyId);
+    auto *vault = open<DocumentVaultScreen>(QStringLiteral("/compliance/documents"));
+    ASSERT_NE(vault, nullptr);
+    ASSERT_EQ(vault->rows().size(), 1);
+
+    // A deletion the backend refuses says why and keeps the row.
+    QWidget *row = rowNamed("Locked record");
+    ASSERT_NE(row, nullptr);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), row->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(row, &click);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = vault->findChild<QMenu *>(QStringLiteral("documentRowMenu"));
+        return menu && menu->isVisible();
+    }, 5000)) << "right-click opens the row's menu";
+    menu->actions().last()->trigger();
+    menu->close();
+    auto *confirm = waitForDialog<DeleteConfirmationDialog>(QStringLiteral("deleteConfirmationDialog"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("deleteDialogDelete")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        KtMessageBar *bar = KtMessageBar::current(view.get());
+        return bar && bar->text().startsWith("Error: ") && bar->text().contains("Document is locked");
+    }, 10000));
+    EXPECT_EQ(vault->rows().size(), 1);
+
+    // A failed reload says why and leaves the list as it was.
+    refusing.startReads();
+    vault->refreshAction()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        KtMessageBar *bar = KtMessageBar::current(view.get());
+        return bar && bar->text().startsWith("Error: ") && bar->text().contains("Vault storage is offline");
+    }, 10000));
+    EXPECT_EQ(rows().size(), 1);
+    savePictures("document_vault_load_failed");
 }
 
 } // namespace
