@@ -141,7 +141,9 @@ QComboBox *categoryChoice(FormDialog *dialog, const QString &current)
     choice->setAccessibleName(QStringLiteral("Type"));
     for (const QString &category : VaultDocument::categories())
         choice->addItem(VaultDocument::categoryLabel(category), category);
-    choice->setCurrentIndex(std::max(0, int(VaultDocument::categories().indexOf(current))));
+    // A category the vault does not offer starts at "other", the last choice.
+    const qsizetype index = VaultDocument::categories().indexOf(current);
+    choice->setCurrentIndex(int(index < 0 ? VaultDocument::categories().size() - 1 : index));
     dialog->content()->addWidget(choice);
     return choice;
 }
