@@ -1,6 +1,8 @@
 #include "app/back_office/back_office_routes.h"
 
 #include "app/back_office/compliance/bo_register_screen.h"
+#include "app/back_office/compliance/compliance_vault_screen.h"
+#include "app/back_office/compliance/document_vault_screen.h"
 #include "app/back_office/expenses/add_expense_screen.h"
 #include "app/back_office/expenses/expenses_screen.h"
 #include "app/back_office/funds/funds_screen.h"
@@ -9,7 +11,6 @@
 #include "app/back_office/team/add_member_screen.h"
 #include "app/back_office/team/team_screen.h"
 #include "app/back_office/timesheets/admin_timesheet_export_screen.h"
-#include "app/shell/placeholder_route.h"
 
 namespace kestrel {
 
@@ -34,10 +35,10 @@ std::vector<router::Route> backOfficeRoutes()
              })}),
         Route::path(QStringLiteral("/admin/timesheets"),
                     [](const RouteState &) { return new AdminTimesheetExportScreen; }),
-        placeholderRoute(QStringLiteral("/compliance"), QStringLiteral("ComplianceVaultScreen"),
-                         {Route::path(QStringLiteral("bo-register"),
-                                              [](const RouteState &) { return new BORegisterScreen; }),
-                          placeholderRoute(QStringLiteral("documents"), QStringLiteral("DocumentVaultScreen"))}),
+        Route::path(QStringLiteral("/compliance"), [](const RouteState &) { return new ComplianceVaultScreen; },
+                    {Route::path(QStringLiteral("bo-register"), [](const RouteState &) { return new BORegisterScreen; }),
+                     Route::path(QStringLiteral("documents"),
+                                 [](const RouteState &) { return new DocumentVaultScreen; })}),
         Route::path(QStringLiteral("/sars"), [](const RouteState &) { return new SarsReportingScreen; },
                     {Route::path(QStringLiteral("calculator"),
                                  [](const RouteState &) { return new TaxCalculatorScreen; })}),

@@ -4,6 +4,7 @@
 // against the same stack.
 #include "app/account/auth_service.h"
 #include "app/back_office/back_office_routes.h"
+#include "app/back_office/compliance/document_vault_screen.h"
 #include "app/back_office/expenses/expenses_screen.h"
 #include "app/customers/clients/clients_screen.h"
 #include "app/customers/customers_routes.h"
@@ -207,6 +208,12 @@ TEST_F(LocalStackNewcomerTest, PicturesOfTheDemoCompany)
         return screen && !screen->isLoading();
     }, 10000));
     picture("demo_company_fleet.png");
+    appRouter.go(QStringLiteral("/compliance/documents"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *screen = qobject_cast<DocumentVaultScreen *>(view.currentPage());
+        return screen && !screen->isLoading();
+    }, 10000));
+    picture("demo_company_vault.png");
     UiTiming::setScale(1);
 }
 
