@@ -163,10 +163,63 @@ begin
 end
 $$;
 
+-- A large backup reaches the backend in parts (a request body is limited); the parts wait here, each
+-- visible to its owner only, until the restore that names them takes them in its own transaction.
+create table kestrel_private.backup_stage (
+  id bigserial primary key,
+  restore_id uuid not null,
+  user_id uuid not null references auth.users (id) on delete cascade,
+  table_name text not null,
+  rows jsonb not null check (jsonb_typeof(rows) = 'array'),
+  created_at timestamptz not null default now()
+);
+create index backup_stage_restore_idx on kestrel_private.backup_stage (user_id, restore_id, id);
+revoke all on kestrel_private.backup_stage from public;
+
+-- Keeps one part of a backup for the caller's coming restore. Parts a failed restore left behind are
+-- removed after a day.
+create function public.stage_backup_rows(p_restore uuid, p_table text, p_rows jsonb) returns void
+language plpgsql
+security definer
+set search_path = ''
+as $$
+begin
+  if auth.uid() is null then
+    raise exception 'Not signed in' using errcode = '42501';
+  end if;
+  if p_restore is null or p_table is null or jsonb_typeof(p_rows) is distinct from 'array' then
+    raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
+  end if;
+  delete from kestrel_private.backup_stage where user_id = auth.uid() and created_at < now() - interval '1 day';
+  insert into kestrel_private.backup_stage (restore_id, user_id, table_name, rows)
+  values (p_restore, auth.uid(), p_table, p_rows);
+end
+$$;
+
+-- The caller's staged parts of one restore as backup members (rows in the order staged), removed
+-- from the stage.
+create function kestrel_private.take_staged_backup(p_restore uuid) returns jsonb
+language plpgsql
+security definer
+set search_path = ''
+as $$
+declare
+  v_members jsonb;
+begin
+  select coalesce(jsonb_object_agg(table_name, rows), '{}'::jsonb) into v_members
+    from (select s.table_name, jsonb_agg(r order by s.id, o) as rows
+            from kestrel_private.backup_stage s, jsonb_array_elements(s.rows) with ordinality x(r, o)
+           where s.user_id = auth.uid() and s.restore_id = p_restore
+           group by s.table_name) g;
+  delete from kestrel_private.backup_stage where user_id = auth.uid() and restore_id = p_restore;
+  return v_members;
+end
+$$;
+
 -- Restores a whole backup into the caller's company (made when there is none), parents before
 -- children. Rows upsert on their id; nothing is deleted. Returns what was written, which members were
 -- dropped and which document paths were emptied.
-create function public.restore_company_backup(p_backup jsonb) returns jsonb
+create function public.restore_company_backup(p_backup jsonb, p_restore uuid default null) returns jsonb
 language plpgsql
 security invoker
 set search_path = ''
@@ -189,6 +242,9 @@ begin
   end if;
   if p_backup is null or jsonb_typeof(p_backup) <> 'object' then
     raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
+  end if;
+  if p_restore is not null then
+    p_backup := p_backup || kestrel_private.take_staged_backup(p_restore);
   end if;
 
   select c.id into v_company from public.companies c where c.user_id = auth.uid();
@@ -258,12 +314,16 @@ end
 $$;
 
 revoke all on function public.reset_current_company_data() from public, anon;
-revoke all on function public.restore_company_backup(jsonb) from public, anon;
+revoke all on function public.restore_company_backup(jsonb, uuid) from public, anon;
 revoke all on function kestrel_private.path_in_company(text, uuid) from public;
 grant execute on function kestrel_private.path_in_company(text, uuid) to authenticated, service_role;
 revoke all on function kestrel_private.restore_rows(text, jsonb, uuid, jsonb) from public;
 revoke all on function kestrel_private.ids_of_another_company(text, uuid[], uuid) from public;
 grant execute on function public.reset_current_company_data() to authenticated, service_role;
-grant execute on function public.restore_company_backup(jsonb) to authenticated, service_role;
+grant execute on function public.restore_company_backup(jsonb, uuid) to authenticated, service_role;
 grant execute on function kestrel_private.restore_rows(text, jsonb, uuid, jsonb) to authenticated, service_role;
 grant execute on function kestrel_private.ids_of_another_company(text, uuid[], uuid) to authenticated, service_role;
+revoke all on function public.stage_backup_rows(uuid, text, jsonb) from public, anon;
+revoke all on function kestrel_private.take_staged_backup(uuid) from public;
+grant execute on function public.stage_backup_rows(uuid, text, jsonb) to authenticated, service_role;
+grant execute on function kestrel_private.take_staged_backup(uuid) to authenticated, service_role;

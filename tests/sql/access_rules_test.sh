@@ -415,7 +415,8 @@ run_cases create_payroll_expenses anon "" "anon may not call it|ERR:42501:*|sele
 
 run_cases "restore and reset" anon "" \
   "anon may not reset|ERR:42501:*|select public.reset_current_company_data()" \
-  "anon may not restore|ERR:42501:*|select public.restore_company_backup('{}')"
+  "anon may not restore|ERR:42501:*|select public.restore_company_backup('{}')" \
+  "anon may not stage a restore|ERR:42501:*|select public.stage_backup_rows(gen_random_uuid(), 'clients', '[]')"
 run_cases "restore and reset" authenticated "$A" \
   "a restore naming another company's row writes nothing|ERR:42501:*another company*|select public.restore_company_backup(
      jsonb_build_object('clients', jsonb_build_array(jsonb_build_object('name', 'Mine'),
@@ -430,6 +431,15 @@ run_cases "restore and reset" authenticated "$A" \
      values ('$A_CO', 'x.pdf', '$B_CO/x.pdf')" \
   "no climbing out of the folder|ERR:23514:*storage_path*|insert into public.documents (company_id, name, storage_path)
      values ('$A_CO', 'x.pdf', '$A_CO/../$B_CO/x.pdf')"
+check "restore and reset: staged rows are taken by their owner's restore only" "ERR:42501:*another company*|0" \
+  "$(as authenticated "$B" "select public.stage_backup_rows('00000000-0000-4000-8000-0000000000b1', 'clients',
+       jsonb_build_array(jsonb_build_object('name', 'Staged by B')))" commit >/dev/null
+     as authenticated "$A" "select public.stage_backup_rows('00000000-0000-4000-8000-0000000000a1', 'clients',
+       jsonb_build_array(jsonb_build_object('id', '${ROW[clients:B]}', 'name', 'Taken')))" commit >/dev/null
+     as authenticated "$A" "select public.restore_company_backup('{}', '00000000-0000-4000-8000-0000000000a1')"
+     printf '|'
+     as authenticated "$A" "select public.restore_company_backup('{}', '00000000-0000-4000-8000-0000000000b1') \\g /dev/null
+       select count(*) from public.clients where name = 'Staged by B'")"
 run_cases "restore and reset" authenticated "$C" \
   "a reset without a company does nothing|0|select public.reset_current_company_data() \g /dev/null
      select count(*) from public.companies where user_id = '$C'"

@@ -13,6 +13,8 @@
 #include "platform/supabase/supabase_client.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QUuid>
 #include <QIODevice>
 
 #include <stdexcept>
@@ -231,8 +233,39 @@ QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject back
         supabase::SupabaseClient *client = co_await SupabaseService::getClient();
         if (!SupabaseService::currentUser())
             throw AppException(QStringLiteral("Cannot restore backup without a signed-in user"));
-        // One backend transaction: every row lands in the caller's company, or nothing is written.
-        const supabase::RpcParams params{{QStringLiteral("p_backup"), backup}};
+        // A request body is limited, so a large backup's rows go ahead in parts; the restore then takes
+        // them in one backend transaction: every row lands in the caller's company, or nothing is written.
+        QJsonValue restoreId = QJsonValue::Null;
+        if (QJsonDocument(backup).toJson(QJsonDocument::Compact).size() > kRequestBytes) {
+            restoreId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const QStringList members = backup.keys();
+            for (const QString &member : members) {
+                const QJsonValue value = backup.value(member);
+                if (!value.isArray())
+                    continue;
+                const QJsonArray rows = value.toArray();
+                backup.remove(member);
+                QJsonArray part;
+                qsizetype partBytes = 0;
+                for (qsizetype i = 0; i <= rows.size(); ++i) {
+                    const qsizetype rowBytes =
+                        i < rows.size() ? QJsonDocument(rows.at(i).toObject()).toJson(QJsonDocument::Compact).size() : 0;
+                    if (!part.isEmpty() && (i == rows.size() || partBytes + rowBytes > kRequestBytes)) {
+                        const supabase::RpcParams stage{{QStringLiteral("p_restore"), restoreId},
+                                                        {QStringLiteral("p_table"), member},
+                                                        {QStringLiteral("p_rows"), part}};
+                        co_await client->rpc(QStringLiteral("stage_backup_rows"), stage).execute();
+                        part = QJsonArray();
+                        partBytes = 0;
+                    }
+                    if (i < rows.size()) {
+                        part.append(rows.at(i));
+                        partBytes += rowBytes + 1;
+                    }
+                }
+            }
+        }
+        const supabase::RpcParams params{{QStringLiteral("p_backup"), backup}, {QStringLiteral("p_restore"), restoreId}};
         backup = QJsonObject();
         const supabase::PostgrestResponse answer =
             co_await client->rpc(QStringLiteral("restore_company_backup"), params).execute();

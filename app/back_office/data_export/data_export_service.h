@@ -62,6 +62,8 @@ public:
     // The backend's answer to a restore as a report.
     static RestoreReport reportOf(const QJsonObject &answer);
     static constexpr int kStoragePage = 100;
+    // Below the backend's limit on a request body, with room for the call around the rows.
+    static constexpr qsizetype kRequestBytes = 900 * 1024;
 
     // The checked backup in a file's bytes; throws the user's text of pickBackupFile.
     static QJsonObject readBackup(const QByteArray &bytes);

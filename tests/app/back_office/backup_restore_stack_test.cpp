@@ -228,7 +228,13 @@ TEST_F(BackupRestoreStackTest, AFileNamingAnotherOwnersRowsWritesNothing)
         {"quotes", QJsonArray{QJsonObject{{"id", newQuote}, {"quote_number", "Q-9"},
                                           {"quote_items", QJsonArray{QJsonObject{{"id", otherItem}, {"quote_id", newQuote},
                                                                                  {"description", "Taken"}}}}}}}};
-    for (const QJsonObject &file : {takesARow, takesAChild}) {
+    // Large enough to reach the backend in parts.
+    QJsonArray manyClients;
+    for (int i = 0; i < 2500; ++i)
+        manyClients.append(QJsonObject{{"name", QStringLiteral("Client %1").arg(i)}, {"notes", QString(400, QLatin1Char('n'))}});
+    QJsonObject takesARowAfterMany = takesARow;
+    takesARowAfterMany.insert("clients", manyClients);
+    for (const QJsonObject &file : {takesARow, takesAChild, takesARowAfterMany}) {
         const QString message = restoreFailure(file);
         EXPECT_TRUE(message.startsWith("Could not restore backup. Please ensure you are signed in to the correct account"))
             << message.toStdString();

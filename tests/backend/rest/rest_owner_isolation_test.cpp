@@ -149,6 +149,9 @@ QJsonObject sampleRow(const QList<OwnerTable> &tables, const OwnerTable &table, 
         row.insert(column.name, ownerLink ? QJsonValue(rowOf(tables, tableNamed(tables, referenced), owner)) : sampleValue(column));
     }
     row.insert(table.ownerColumn, ownerValue(tables, table, owner));
+    // A stored file lies in its company's own folder.
+    if (table.name == QLatin1String("documents"))
+        row.insert(QStringLiteral("storage_path"), owner.companyId + QStringLiteral("/isolation-sample"));
     return row;
 }
 
@@ -399,6 +402,15 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
              const QJsonObject namesB{{"clients", QJsonArray{QJsonObject{{"name", "Mine"}, {"company_id", b.companyId}}}},
                                       {"app_settings", QJsonObject{{"company_id", b.companyId}, {"bank_name", "taken"}}}};
              EXPECT_EQ(call("restore_company_backup", {{"p_backup", namesB}}).status, 200) << "written into A's company";
+         }},
+        {QStringLiteral("stage_backup_rows"),
+         [&] {
+             const QString restore = QUuid::createUuid().toString(QUuid::WithoutBraces);
+             EXPECT_LT(call("stage_backup_rows", {{"p_restore", restore}, {"p_table", "quotes"},
+                                                  {"p_rows", QJsonArray{document(bQuote, {{"quote_number", "taken"}})}}})
+                           .status,
+                       300) << "kept for A's own restore only";
+             EXPECT_GE(call("restore_company_backup", {{"p_backup", QJsonObject{}}, {"p_restore", restore}}).status, 400);
          }},
         {QStringLiteral("add_cash_deposit"), [&] { EXPECT_EQ(call("add_cash_deposit", {{"amount", 5}}).status, 200); }},
         {QStringLiteral("create_payroll_expenses"), [&] { EXPECT_EQ(call("create_payroll_expenses", {}).status, 200); }},
