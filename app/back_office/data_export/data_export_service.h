@@ -51,7 +51,7 @@ public:
     // The stored documents with links valid for seven days.
     static QCoro::Task<> exportDocumentPackage();
     // Removes the company's stored files, then all its rows; returns the number of stored objects that
-    // could not be removed (0 normally).
+    // could not be removed (0 normally). A failed listing of the files stops it before any row goes.
     static QCoro::Task<int> deleteCurrentCompanyData();
 
     // Shared by the backup and the CSV exports.
