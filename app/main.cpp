@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/back_office/data_export/backup_file_dialog.h"
 #include "app/core/startup_marks.h"
 #include "app/startup/app_startup.h"
 #include "app/desktop/share_dialog.h"
@@ -17,6 +18,7 @@ KESTREL_APP_EXPORT bool kestrel_app_main(kestrel::engine::Engine &engine, const 
     // Files and notices leave the program through the desktop's own facilities.
     kestrel::ShareDialog::install();
     kestrel::TrayNotificationPresenter::install();
+    kestrel::installBackupFileDialog();
     engine.setRootWidget(new kestrel::StartupRoot(&kestrel::AppStartup::run, [] { return new kestrel::KestrelApp; }));
     return true;
 }

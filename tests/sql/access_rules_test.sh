@@ -191,11 +191,11 @@ declare -A INSERT_FOR_B=(
 declare -A UPSERT_OWN=(
   [companies]="insert into public.companies (id, user_id, name, country) values ('$A_CO', '$A', 'A Ltd', 'South Africa') on conflict (id) do update set user_id = excluded.user_id, name = excluded.name, country = excluded.country"
   [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$A_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
-  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:A]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:A]}', '$A_CO', 'x', 'manual/x') on conflict (id) do update set name = excluded.name")
 declare -A UPSERT_OVER_B=(
   [companies]="insert into public.companies (id, user_id, name) values ('$B_CO', '$A', 'x') on conflict (id) do update set name = excluded.name"
   [app_settings]="insert into public.app_settings (company_id, bank_name) values ('$B_CO', 'x') on conflict (company_id) do update set bank_name = excluded.bank_name"
-  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:B]}', '$A_CO', 'x', 'x') on conflict (id) do update set name = excluded.name")
+  [documents]="insert into public.documents (id, company_id, name, storage_path) values ('${ROW[documents:B]}', '$A_CO', 'x', 'manual/x') on conflict (id) do update set name = excluded.name")
 # Back-office tables carry their company themselves.
 declare -A NAME_COLUMN=([team_members]=full_name [expenses]=description [shareholders]=full_name)
 for t in team_members expenses shareholders; do
@@ -410,6 +410,39 @@ check "app_settings: a partial upsert fills the app's defaults" "INV-|QUO-|30|Ch
 run_cases create_payroll_expenses authenticated "$A" "owner with a company gets 0|0|select public.create_payroll_expenses()"
 run_cases create_payroll_expenses authenticated "$C" "owner without a company gets 0|0|select public.create_payroll_expenses()"
 run_cases create_payroll_expenses anon "" "anon may not call it|ERR:42501:*|select public.create_payroll_expenses()"
+
+# --- backup restore and company reset ------------------------------------------------------------------
+
+run_cases "restore and reset" anon "" \
+  "anon may not reset|ERR:42501:*|select public.reset_current_company_data()" \
+  "anon may not restore|ERR:42501:*|select public.restore_company_backup('{}')" \
+  "anon may not stage a restore|ERR:42501:*|select public.stage_backup_rows(gen_random_uuid(), 'clients', '[]')"
+run_cases "restore and reset" authenticated "$A" \
+  "a restore naming another company's row writes nothing|ERR:42501:*another company*|select public.restore_company_backup(
+     jsonb_build_object('clients', jsonb_build_array(jsonb_build_object('name', 'Mine'),
+                                                     jsonb_build_object('id', '${ROW[clients:B]}', 'name', 'Taken'))))" \
+  "restored rows land in the caller's company|1|select public.restore_company_backup(
+     jsonb_build_object('clients', jsonb_build_array(jsonb_build_object('name', 'Restored', 'company_id', '$B_CO')))) \g /dev/null
+     select count(*) from public.clients where name = 'Restored' and company_id = '$A_CO'" \
+  "a reset deletes the caller's company and its rows|0 0|select public.reset_current_company_data() \g /dev/null
+     select concat_ws(' ', (select count(*) from public.companies where id = '$A_CO'),
+                           (select count(*) from public.clients where company_id = '$A_CO'))" \
+  "a stored file lies in the row's own company folder|ERR:23514:*storage_path*|insert into public.documents (company_id, name, storage_path)
+     values ('$A_CO', 'x.pdf', '$B_CO/x.pdf')" \
+  "no climbing out of the folder|ERR:23514:*storage_path*|insert into public.documents (company_id, name, storage_path)
+     values ('$A_CO', 'x.pdf', '$A_CO/../$B_CO/x.pdf')"
+check "restore and reset: staged rows are taken by their owner's restore only" "ERR:42501:*another company*|0" \
+  "$(as authenticated "$B" "select public.stage_backup_rows('00000000-0000-4000-8000-0000000000b1', 'clients',
+       jsonb_build_array(jsonb_build_object('name', 'Staged by B')))" commit >/dev/null
+     as authenticated "$A" "select public.stage_backup_rows('00000000-0000-4000-8000-0000000000a1', 'clients',
+       jsonb_build_array(jsonb_build_object('id', '${ROW[clients:B]}', 'name', 'Taken')))" commit >/dev/null
+     as authenticated "$A" "select public.restore_company_backup('{}', '00000000-0000-4000-8000-0000000000a1')"
+     printf '|'
+     as authenticated "$A" "select public.restore_company_backup('{}', '00000000-0000-4000-8000-0000000000b1') \\g /dev/null
+       select count(*) from public.clients where name = 'Staged by B'")"
+run_cases "restore and reset" authenticated "$C" \
+  "a reset without a company does nothing|0|select public.reset_current_company_data() \g /dev/null
+     select count(*) from public.companies where user_id = '$C'"
 
 # --- back office: codes, pay days, shares, shareholder documents and deposits ------------------------
 

@@ -104,5 +104,31 @@ TEST_F(FileShareServiceTest, WithoutAShareDialogTheCallerIsToldSoItCanPrint)
     EXPECT_THROW(runTask(FileShareService::shareBytes("x", QStringLiteral("Invoice.pdf"))), AppException);
 }
 
+TEST_F(FileShareServiceTest, AStreamedFileIsOfferedWholeOrNotAtAll)
+{
+    const QString path = FileShareService::writeShareFile(QStringLiteral("kestrel_backup_2027-01-01.json"), [](QIODevice &out) {
+        return out.write("{\n") == 2 && out.write("}") == 1;
+    });
+    EXPECT_EQ(contentsOf(path), QByteArray("{\n}"));
+    EXPECT_EQ(modeOf(path), 0600u);
+    runTask(FileShareService::shareFile(path, QStringLiteral("kestrel_backup_2027-01-01.json")));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].filePath, path);
+
+    // A writer that fails halfway leaves no file behind under the name.
+    QString halfWritten;
+    EXPECT_THROW(FileShareService::writeShareFile(QStringLiteral("half.json"),
+                                                  [&](QIODevice &out) {
+                                                      halfWritten = static_cast<QFileDevice &>(out).fileName();
+                                                      out.write("{");
+                                                      return false;
+                                                  }),
+                 AppException);
+    EXPECT_FALSE(halfWritten.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(halfWritten));
+    EXPECT_THROW(FileShareService::writeShareFile(QStringLiteral("../x.json"), [](QIODevice &) { return true; }),
+                 AppException);
+}
+
 } // namespace
 } // namespace kestrel

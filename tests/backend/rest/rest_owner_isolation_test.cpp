@@ -149,6 +149,9 @@ QJsonObject sampleRow(const QList<OwnerTable> &tables, const OwnerTable &table, 
         row.insert(column.name, ownerLink ? QJsonValue(rowOf(tables, tableNamed(tables, referenced), owner)) : sampleValue(column));
     }
     row.insert(table.ownerColumn, ownerValue(tables, table, owner));
+    // A stored file lies in its company's own folder.
+    if (table.name == QLatin1String("documents"))
+        row.insert(QStringLiteral("storage_path"), owner.companyId + QStringLiteral("/isolation-sample"));
     return row;
 }
 
@@ -383,6 +386,31 @@ TEST(RestOwnerIsolation, NoProcedureReachesAnotherOwnersData)
              const HttpReply reply = call("record_invoice_payment", {{"p_invoice_id", bInvoice}, {"p_amount", 5},
                                                                      {"p_payment_method", "eft"}, {"p_paid_at", "2027-01-01T00:00:00Z"}});
              EXPECT_TRUE(reply.status >= 400 || reply.json().array().isEmpty()) << reply.body.toStdString();
+         }},
+        {QStringLiteral("reset_current_company_data"),
+         [&] { EXPECT_LT(call("reset_current_company_data", {}).status, 300) << "A's own reset only"; }},
+        {QStringLiteral("restore_company_backup"),
+         [&] {
+             const QString newQuote = QUuid::createUuid().toString(QUuid::WithoutBraces);
+             const QJsonObject takesARow{{"quotes", QJsonArray{document(bQuote, {{"quote_number", "taken"}})}}};
+             const QJsonObject takesAChild{
+                 {"quotes", QJsonArray{document(newQuote, {{"quote_number", "Q-9"},
+                                                           {"quote_items", QJsonArray{document(bQuoteItem, {{"quote_id", newQuote},
+                                                                                                             {"description", "taken"}})}}})}}};
+             EXPECT_GE(call("restore_company_backup", {{"p_backup", takesARow}}).status, 400);
+             EXPECT_GE(call("restore_company_backup", {{"p_backup", takesAChild}}).status, 400);
+             const QJsonObject namesB{{"clients", QJsonArray{QJsonObject{{"name", "Mine"}, {"company_id", b.companyId}}}},
+                                      {"app_settings", QJsonObject{{"company_id", b.companyId}, {"bank_name", "taken"}}}};
+             EXPECT_EQ(call("restore_company_backup", {{"p_backup", namesB}}).status, 200) << "written into A's company";
+         }},
+        {QStringLiteral("stage_backup_rows"),
+         [&] {
+             const QString restore = QUuid::createUuid().toString(QUuid::WithoutBraces);
+             EXPECT_LT(call("stage_backup_rows", {{"p_restore", restore}, {"p_table", "quotes"},
+                                                  {"p_rows", QJsonArray{document(bQuote, {{"quote_number", "taken"}})}}})
+                           .status,
+                       300) << "kept for A's own restore only";
+             EXPECT_GE(call("restore_company_backup", {{"p_backup", QJsonObject{}}, {"p_restore", restore}}).status, 400);
          }},
         {QStringLiteral("add_cash_deposit"), [&] { EXPECT_EQ(call("add_cash_deposit", {{"amount", 5}}).status, 200); }},
         {QStringLiteral("create_payroll_expenses"), [&] { EXPECT_EQ(call("create_payroll_expenses", {}).status, 200); }},

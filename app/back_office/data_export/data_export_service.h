@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kestrel {
+
+struct CompanySettings;
+
+// What a restore wrote, for the settings screen: rows per table in the order written, the members a
+// table lacks (dropped from every row that had them) and the document rows whose stored path lay
+// outside the company's own folder (restored with an empty path).
+struct RestoreReport {
+    QList<QPair<QString, int>> rowsPerTable;
+    QMap<QString, QStringList> droppedColumns;
+    QStringList emptiedDocumentPaths;
+
+    int rowsOf(const QString &table) const;
+};
+
+// The whole business of the signed-in company saved to and loaded from files: the JSON backup and its
+// restore, the CSV exports, the document package and the company data reset. Static, stateless; every
+// failure reaches the caller as an exception whose message is the user's text.
+class DataExportService {
+public:
+    // Writes the backup straight into its share file and offers that file; completes once offered.
+    // "No company found" without a company.
+    static QCoro::Task<> createBackup();
+    // None when the user cancels; else the checked document. "Invalid backup file — not valid JSON" and
+    // "This file is not a Kestrel SA backup".
+    static QCoro::Task<std::optional<QJsonObject>> pickBackupFile();
+    // One backend transaction into the caller's company; nothing is written when it fails. Failures are
+    // "Could not restore backup. Please ensure you are signed in to the correct account and try again.
+    // Details: " and the cause.
+    static QCoro::Task<RestoreReport> restoreFromBackup(QJsonObject backup);
+
+    // Every table as sections of one CSV file.
+    static QCoro::Task<> exportAllBusinessData();
+    // The SARS financial year ending in `endingYear`.
+    static QCoro::Task<> exportFinancialYearSarsCsv(CompanySettings settings, int endingYear);
+
+    // The stored documents with links valid for seven days.
+    static QCoro::Task<> exportDocumentPackage();
+    // Removes the company's stored files, then all its rows; returns the number of stored objects that
+    // could not be removed (0 normally). A failed listing of the files stops it before any row goes.
+    static QCoro::Task<int> deleteCurrentCompanyData();
+
+    // Shared by the backup and the CSV exports.
+    static QCoro::Task<QList<QJsonObject>> fetchClientInteractions(QList<QJsonObject> clients);
+    // Null gives an empty list; an array gives its objects; anything else throws.
+    static QList<QJsonObject> asListOfMaps(const QJsonValue &value);
+
+    // The backend's answer to a restore as a report.
+    static RestoreReport reportOf(const QJsonObject &answer);
+    static constexpr int kStoragePage = 100;
+    // Below the backend's limit on a request body, with room for the call around the rows.
+    static constexpr qsizetype kRequestBytes = 900 * 1024;
+
+    // The checked backup in a file's bytes; throws the user's text of pickBackupFile.
+    static QJsonObject readBackup(const QByteArray &bytes);
+    // The open-file dialog for one backup: the chosen file's path, none when cancelled. The UI installs
+    // it at start-up; tests install their own.
+    using FileChooser = std::function<std::optional<QString>()>;
+    static void setFileChooser(FileChooser chooser);
+};
+
+} // namespace kestrel
