@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+
+class QIODevice;
 #include <optional>
 
 namespace kestrel {
@@ -24,6 +26,13 @@ public:
     // A new "kestrel_share_" folder in the system's temporary folder, readable by the user only,
     // holding the bytes under the file name; returns the file's full path.
     static QCoro::Task<QString> createTempShareFile(QString fileName, QByteArray bytes);
+
+    // Streams a file straight into a fresh share folder (saved whole or not at all), so a large file
+    // never has to sit in memory; `write` returns false when it could not write everything. Returns the
+    // file's full path.
+    static QString writeShareFile(const QString &fileName, const std::function<bool(QIODevice &)> &write);
+    // Offers a file already written (by writeShareFile); completes once the dialog has it.
+    static QCoro::Task<> shareFile(QString path, QString fileName);
 
     static void setShareSheet(ShareSheet shareSheet);
 };

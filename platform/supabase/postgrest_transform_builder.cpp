@@ -62,4 +62,12 @@ QCoro::Task<PostgrestResponse> execute(HttpGateway &gateway, PostgrestRequest re
     co_return PostgrestResponse::fromAnswer(answer, request);
 }
 
+QCoro::Task<QByteArray> executeText(HttpGateway &gateway, PostgrestRequest request)
+{
+    HttpAnswer answer = co_await gateway.send(request.toHttpCall());
+    if (!answer.ok())
+        (void)PostgrestResponse::fromAnswer(answer, request);
+    co_return std::move(answer.body);
+}
+
 } // namespace kestrel::supabase::transform

@@ -24,6 +24,7 @@ void single(PostgrestRequest &request);
 void maybeSingle(PostgrestRequest &request);
 void csv(PostgrestRequest &request);
 QCoro::Task<PostgrestResponse> execute(HttpGateway &gateway, PostgrestRequest request);
+QCoro::Task<QByteArray> executeText(HttpGateway &gateway, PostgrestRequest request);
 } // namespace transform
 
 // Ordering, paging and result shape, returning the concrete builder so filters can follow.
@@ -88,6 +89,9 @@ public:
 
     // Sends the request. The builder may go away before the task finishes.
     QCoro::Task<PostgrestResponse> execute() const { return transform::execute(*m_gateway, m_request); }
+    // The same, giving the successful answer's body untouched (a failure throws as execute does), for
+    // callers that read the JSON themselves.
+    QCoro::Task<QByteArray> executeText() const { return transform::executeText(*m_gateway, m_request); }
 
 protected:
     PostgrestRequest &mutableRequest() { return m_request; }

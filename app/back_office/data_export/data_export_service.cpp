@@ -1,8 +1,19 @@
 #include "app/back_office/data_export/data_export_service.h"
 
+#include "app/back_office/data_export/backup_file.h"
 #include "app/core/app_exception.h"
+#include "app/core/app_logging.h"
+#include "app/core/clock.h"
+#include "app/core/error_helper.h"
+#include "app/core/ordered_json.h"
+#include "app/desktop/file_share_service.h"
 #include "app/core/supabase_service.h"
+#include "platform/supabase/storage_bucket.h"
+#include "platform/supabase/storage_client.h"
 #include "platform/supabase/supabase_client.h"
+
+#include <QFile>
+#include <QIODevice>
 
 #include <stdexcept>
 #include <vector>
@@ -34,28 +45,240 @@ QList<QJsonObject> DataExportService::asListOfMaps(const QJsonValue &value)
     return rows;
 }
 
+namespace {
+
+DataExportService::FileChooser &fileChooser()
+{
+    static DataExportService::FileChooser chooser;
+    return chooser;
+}
+
+// A table's rows as the backend sent them, numbers in their literal form.
+JsonNode parsedRows(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return JsonNode();
+    std::optional<JsonNode> rows = OrderedJson::parse(body);
+    if (!rows)
+        throw AppException(QStringLiteral("The backend sent an answer that could not be read."));
+    return std::move(*rows);
+}
+
+JsonNode firstRowOrNull(const QByteArray &body)
+{
+    JsonNode rows = parsedRows(body);
+    if (rows.isObject())
+        return rows;
+    if (rows.isArray() && !rows.elements().empty())
+        return rows.elements().front();
+    return JsonNode();
+}
+
+} // namespace
+
+void DataExportService::setFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
 QCoro::Task<> DataExportService::createBackup()
 {
-    throw AppException(QStringLiteral("Not available yet"));
-    co_return;
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        throw AppException(QStringLiteral("No company found"));
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+
+    // Every read starts at once; the file is written only once all have answered.
+    const QString id = *companyId;
+    const QString companyColumn = QStringLiteral("company_id");
+    QCoro::Task<QByteArray> companyRead =
+        client->from(QStringLiteral("companies")).select().eq(QStringLiteral("id"), id).limit(1).executeText();
+    QCoro::Task<QByteArray> settingsRead =
+        client->from(QStringLiteral("app_settings")).select().eq(companyColumn, id).limit(1).executeText();
+    const QList<BackupTable> &tables = BackupFile::tables();
+    std::vector<QCoro::Task<QByteArray>> reads;
+    reads.reserve(tables.size());
+    for (const BackupTable &table : tables)
+        reads.push_back(client->from(table.member)
+                            .select(table.columns)
+                            .eq(companyColumn, id)
+                            .order(table.orderBy, false, false)
+                            .executeText());
+    const QByteArray companyBody = co_await std::move(companyRead);
+    const QByteArray settingsBody = co_await std::move(settingsRead);
+    std::vector<QByteArray> bodies;
+    bodies.reserve(tables.size());
+    for (auto &read : reads) {
+        QByteArray body = co_await std::move(read);
+        bodies.push_back(std::move(body));
+    }
+
+    auto bodyOf = [&](const QString &member) -> QByteArray & {
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            if (tables[i].member == member)
+                return bodies[std::size_t(i)];
+        throw std::logic_error("unknown backup table");
+    };
+
+    // The interactions of the exported clients, one read per client, again all at once.
+    std::vector<QCoro::Task<QByteArray>> interactionReads;
+    {
+        const JsonNode clients = parsedRows(bodyOf(QStringLiteral("clients")));
+        for (const JsonNode &row : clients.elements()) {
+            const JsonNode *clientId = row.find(u"id");
+            interactionReads.push_back(client->from(QStringLiteral("client_interactions"))
+                                           .select()
+                                           .eq(QStringLiteral("client_id"), clientId ? clientId->scalarText() : QString())
+                                           .order(QStringLiteral("date"), false, false)
+                                           .executeText());
+        }
+    }
+    JsonNode interactions = JsonNode::array();
+    for (auto &read : interactionReads) {
+        const QByteArray body = co_await std::move(read);
+        const JsonNode rows = parsedRows(body);
+        for (const JsonNode &row : rows.elements())
+            interactions.elements().push_back(row);
+    }
+
+    QSet<QString> convertedDeals;
+    QSet<QString> convertedProjects;
+    {
+        const JsonNode quotes = parsedRows(bodyOf(QStringLiteral("quotes")));
+        const JsonNode invoices = parsedRows(bodyOf(QStringLiteral("invoices")));
+        convertedDeals = BackupFile::referencedIds(quotes, invoices, u"source_deal_id");
+        convertedProjects = BackupFile::referencedIds(quotes, invoices, u"source_project_id");
+    }
+
+    const QDateTime now = Clock::now().toTimeZone(Clock::localZone());
+    const QString fileName = BackupFile::fileName(now.date());
+    // Each table is parsed just before it is written and its answer let go right after, so the whole
+    // document never sits in memory next to its bytes.
+    const QString path = FileShareService::writeShareFile(fileName, [&](QIODevice &file) {
+        BackupFile::Writer writer(&file);
+        writer.meta(BackupFile::createdAt(now), id);
+        writer.single(QStringLiteral("company"), firstRowOrNull(companyBody));
+        writer.single(QStringLiteral("app_settings"), firstRowOrNull(settingsBody));
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const BackupTable &table = tables[i];
+            QByteArray &body = bodies[std::size_t(i)];
+            const JsonNode rows = parsedRows(body);
+            body = QByteArray();
+            const QSet<QString> *converted = !table.marksConverted ? nullptr
+                : table.member == QLatin1String("deals")           ? &convertedDeals
+                                                                   : &convertedProjects;
+            writer.table(table.member, rows, table.child, converted);
+            if (table.member == QLatin1String("clients")) {
+                writer.table(QStringLiteral("client_interactions"), interactions);
+                interactions = JsonNode();
+            }
+        }
+        return writer.finish();
+    });
+    co_await FileShareService::shareFile(path, fileName);
+}
+
+QJsonObject DataExportService::readBackup(const QByteArray &bytes)
+{
+    const std::optional<JsonNode> document = OrderedJson::parse(bytes);
+    if (!document || !document->isObject())
+        throw AppException(QStringLiteral("Invalid backup file \u2014 not valid JSON"));
+    const QString problem = BackupFile::shapeProblem(*document);
+    if (!problem.isEmpty())
+        throw AppException(problem);
+    return document->toQJson().toObject();
 }
 
 QCoro::Task<std::optional<QJsonObject>> DataExportService::pickBackupFile()
 {
-    throw AppException(QStringLiteral("Not available yet"));
-    co_return std::nullopt;
+    if (!fileChooser())
+        throw AppException(QStringLiteral("Opening files is not available here."));
+    const std::optional<QString> path = fileChooser()();
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Invalid backup file \u2014 not valid JSON"));
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+    co_return readBackup(bytes);
 }
 
-QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject)
+RestoreReport DataExportService::reportOf(const QJsonObject &answer)
 {
-    throw AppException(QStringLiteral("Not available yet"));
-    co_return RestoreReport{};
+    RestoreReport report;
+    for (const QJsonValue &entry : answer.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject table = entry.toObject();
+        report.rowsPerTable.append({table.value(QStringLiteral("table")).toString(),
+                                    table.value(QStringLiteral("rows")).toInt()});
+    }
+    const QJsonObject dropped = answer.value(QStringLiteral("dropped_columns")).toObject();
+    for (auto it = dropped.begin(); it != dropped.end(); ++it)
+        for (const QJsonValue &column : it.value().toArray())
+            report.droppedColumns[it.key()].append(column.toString());
+    for (const QJsonValue &path : answer.value(QStringLiteral("emptied_paths")).toArray())
+        report.emptiedDocumentPaths.append(path.toString());
+    return report;
+}
+
+QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject backup)
+{
+    const QString failure = QStringLiteral("Could not restore backup. Please ensure you are signed in to the correct "
+                                           "account and try again. Details: ");
+    RestoreReport report;
+    try {
+        supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+        if (!SupabaseService::currentUser())
+            throw AppException(QStringLiteral("Cannot restore backup without a signed-in user"));
+        // One backend transaction: every row lands in the caller's company, or nothing is written.
+        const supabase::RpcParams params{{QStringLiteral("p_backup"), backup}};
+        backup = QJsonObject();
+        const supabase::PostgrestResponse answer =
+            co_await client->rpc(QStringLiteral("restore_company_backup"), params).execute();
+        report = reportOf(answer.data.toObject());
+    } catch (const std::exception &error) {
+        throw AppException(failure + ErrorHelper::textOf(error));
+    }
+    // The restore makes a company when the caller had none.
+    SupabaseService::clearCompanyIdCache();
+    co_return std::as_const(report);
 }
 
 QCoro::Task<int> DataExportService::deleteCurrentCompanyData()
 {
-    throw AppException(QStringLiteral("Not available yet"));
-    co_return 0;
+    co_await SupabaseService::ensureInitialized();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    int notRemoved = 0;
+    if (companyId) {
+        // Page through the company's own folder until nothing is left but what would not go; objects that
+        // stay are skipped by the offset so the loop always ends. A failed listing stops the reset before
+        // any row is deleted.
+        const supabase::StorageBucket bucket = client->storage().from(QStringLiteral("compliance-docs"));
+        while (true) {
+            supabase::SearchOptions page;
+            page.limit = kStoragePage;
+            page.offset = notRemoved;
+            const QList<supabase::FileObject> listed = co_await bucket.list(*companyId, page);
+            if (listed.isEmpty())
+                break;
+            QStringList paths;
+            for (const supabase::FileObject &object : listed)
+                paths.append(*companyId + QLatin1Char('/') + object.name);
+            qsizetype removed = 0;
+            try {
+                const QList<supabase::FileObject> gone = co_await bucket.remove(paths);
+                removed = gone.size();
+            } catch (const std::exception &error) {
+                qCWarning(lcApp) << "Stored files could not be removed:" << ErrorHelper::textOf(error);
+            }
+            notRemoved += int(paths.size() - removed);
+        }
+    }
+    co_await client->rpc(QStringLiteral("reset_current_company_data")).execute();
+    SupabaseService::clearCompanyIdCache();
+    co_return notRemoved;
 }
 
 QCoro::Task<QList<QJsonObject>> DataExportService::fetchClientInteractions(QList<QJsonObject> clients)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace kestrel {
@@ -57,6 +58,17 @@ public:
     static QCoro::Task<QList<QJsonObject>> fetchClientInteractions(QList<QJsonObject> clients);
     // Null gives an empty list; an array gives its objects; anything else throws.
     static QList<QJsonObject> asListOfMaps(const QJsonValue &value);
+
+    // The backend's answer to a restore as a report.
+    static RestoreReport reportOf(const QJsonObject &answer);
+    static constexpr int kStoragePage = 100;
+
+    // The checked backup in a file's bytes; throws the user's text of pickBackupFile.
+    static QJsonObject readBackup(const QByteArray &bytes);
+    // The open-file dialog for one backup: the chosen file's path, none when cancelled. The UI installs
+    // it at start-up; tests install their own.
+    using FileChooser = std::function<std::optional<QString>()>;
+    static void setFileChooser(FileChooser chooser);
 };
 
 } // namespace kestrel

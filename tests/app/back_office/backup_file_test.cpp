@@ -1,0 +1,149 @@
+// Our JSON text and the backup's layout: literal forms of numbers, member order, the golden file of a
+// small company, which deals and projects count as converted, and which files are refused.
+#include "app/back_office/data_export/backup_file.h"
+#include "app/back_office/data_export/data_export_service.h"
+#include "app/core/app_exception.h"
+#include "app/core/ordered_json.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+
+namespace {
+
+JsonNode parsed(const char *text)
+{
+    std::optional<JsonNode> node = OrderedJson::parse(QByteArray(text));
+    EXPECT_TRUE(node.has_value()) << text;
+    return node ? *node : JsonNode();
+}
+
+TEST(OrderedJson, KeepsIntegerAndRealLiteralsApartAndMembersInOrder)
+{
+    const JsonNode row = parsed(R"({"z": 1500, "a": 1500.0, "m": 1.5e3, "n": -0, "big": 12345678901234567})");
+    ASSERT_EQ(row.members().size(), 5u);
+    EXPECT_EQ(row.members()[0].first, "z") << "file order, not sorted";
+    EXPECT_EQ(row.find(u"z")->kind(), JsonNode::Kind::Integer);
+    EXPECT_EQ(row.find(u"a")->kind(), JsonNode::Kind::Real);
+    EXPECT_EQ(row.find(u"m")->kind(), JsonNode::Kind::Real);
+    EXPECT_EQ(row.find(u"big")->toInteger(), 12345678901234567LL) << "no trip through a double";
+    EXPECT_EQ(OrderedJson::write(row),
+              "{\n  \"z\": 1500,\n  \"a\": 1500.0,\n  \"m\": 1500.0,\n  \"n\": 0,\n  \"big\": 12345678901234567\n}");
+    EXPECT_EQ(OrderedJson::number(JsonNode::real(0.1)), "0.1") << "shortest form";
+    EXPECT_EQ(OrderedJson::number(JsonNode::real(-80)), "-80.0");
+}
+
+TEST(OrderedJson, TextIsUtf8AndOnlyQuotesBackslashesAndControlsAreEscaped)
+{
+    const JsonNode text = JsonNode::text(QString::fromUtf8("Ré \"q\" \\ / \x01\n€"));
+    const QByteArray written = OrderedJson::write(text);
+    EXPECT_EQ(written, QByteArray("\"R\xC3\xA9 \\\"q\\\" \\\\ / \\u0001\\n\xE2\x82\xAC\""));
+    EXPECT_EQ(OrderedJson::parse(written), text) << "reads back the same";
+    EXPECT_EQ(parsed(R"("\u00e9\ud83d\ude00")").toText(), QString::fromUtf8("é😀")) << "escapes and surrogate pairs";
+}
+
+TEST(OrderedJson, RefusesWhatIsNotOneJsonValue)
+{
+    for (const QByteArray &bad : {QByteArray("{"), QByteArray("[1,]"), QByteArray("{\"a\" 1}"), QByteArray("01"),
+                                  QByteArray("1."), QByteArray("\"a\nb\""), QByteArray("[1] 2"), QByteArray("plain words"),
+                                  QByteArray("\"\xC3\x28\""), QByteArray(300, '[')})
+        EXPECT_FALSE(OrderedJson::parse(bad).has_value()) << bad.left(40).constData();
+    EXPECT_EQ(parsed("\xEF\xBB\xBF{}"), JsonNode::object()) << "a byte-order mark is allowed";
+}
+
+TEST(BackupFile, SmallCompanyMatchesTheGoldenFile)
+{
+    QMap<QString, JsonNode> rows;
+    rows["clients"] = parsed(R"([{"id": "c1", "name": "Café Ndlovu \"Zulu\" \\ Söhne", "visits": 3, "balance": 1500.0}])");
+    rows["deals"] = parsed(R"([{"id": "d1", "title": "Line\nbreak\ttab"}, {"id": "d2", "title": null, "is_converted": true}])");
+    rows["invoices"] = parsed(R"([{"invoice_items": [{"id": "ii1", "quantity": 2, "unit_price": 99.95}],
+        "id": "i1", "source_deal_id": "d1", "source_project_id": null, "total": 1500.0, "paid": false, "meta": {}}])");
+    rows["projects"] = parsed(R"([{"id": "p1"}, {"tasks": [], "id": "p2", "source_project_id": "p1"}])");
+
+    const QSet<QString> deals = BackupFile::referencedIds(rows["quotes"], rows["invoices"], u"source_deal_id");
+    const QSet<QString> projects = BackupFile::referencedIds(rows["quotes"], rows["invoices"], u"source_project_id");
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    BackupFile::Writer writer(&out);
+    writer.meta(BackupFile::createdAt(QDateTime(QDate(2025, 3, 1), QTime(9, 15, 0, 250))), "co-1");
+    writer.single("company", JsonNode());
+    writer.single("app_settings", JsonNode());
+    for (const BackupTable &table : BackupFile::tables()) {
+        const QSet<QString> *converted =
+            !table.marksConverted ? nullptr : table.member == "deals" ? &deals : &projects;
+        writer.table(table.member, rows.value(table.member, JsonNode::array()), table.child, converted);
+        if (table.member == "clients")
+            writer.table("client_interactions", JsonNode::array());
+    }
+    ASSERT_TRUE(writer.finish());
+
+    QFile golden(QStringLiteral(KESTREL_GOLDEN_DIR "/backup_small.json"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes.toStdString(), golden.readAll().toStdString());
+    EXPECT_EQ(BackupFile::fileName(QDate(2025, 3, 1)), "kestrel_backup_2025-03-01.json");
+    EXPECT_NO_THROW(DataExportService::readBackup(bytes)) << "our own file passes our own check";
+}
+
+TEST(BackupFile, ConvertedMeansReferencedByAQuoteOrAnInvoice)
+{
+    struct Case {
+        const char *what;
+        const char *quotes;
+        const char *invoices;
+        const char *member;
+        const char *id;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"deal referenced only by an invoice", "[]", R"([{"source_deal_id": "d1"}])", "source_deal_id", "d1", true},
+        {"deal referenced by a quote", R"([{"source_deal_id": "d1"}])", "[]", "source_deal_id", "d1", true},
+        {"unreferenced deal", R"([{"source_deal_id": "d9"}, {"source_deal_id": null}, {}])", "[]",
+         "source_deal_id", "d1", false},
+        {"numeric ids compare as text", "[]", R"([{"source_project_id": 7}])", "source_project_id", "7", true},
+        {"a project's source does not count for deals", R"([{"source_project_id": "d1"}])", "[]",
+         "source_deal_id", "d1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupFile::referencedIds(parsed(c.quotes), parsed(c.invoices), QString::fromLatin1(c.member))
+                      .contains(c.id),
+                  c.converted)
+            << c.what;
+}
+
+TEST(BackupFile, RefusesFilesOfAnotherShape)
+{
+    const QString notJson = QString::fromUtf8("Invalid backup file — not valid JSON");
+    const QString notOurs = "This file is not a Kestrel SA backup";
+    const struct {
+        const char *file;
+        QString message;
+    } cases[] = {
+        {"[1, 2]", notJson},
+        {"plain words", notJson},
+        {R"({"clients": []})", notOurs},
+        {R"({"_meta": "Kestrel SA"})", notOurs},
+        {R"({"_meta": {"app": "Other"}})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "clients": {}})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "clients": [1]})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "company": []})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "quotes": [{"id": "q", "quote_items": "x"}]})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "quotes": [{"id": "q", "quote_items": [[]]}]})", notOurs},
+        {R"({"_meta": {"app": "Kestrel SA"}, "company": null, "clients": null, "quotes": [{"quote_items": null}]})", {}},
+    };
+    for (const auto &c : cases) {
+        QString message;
+        try {
+            DataExportService::readBackup(QByteArray(c.file));
+        } catch (const AppException &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.message) << c.file;
+    }
+}
+
+} // namespace
