@@ -1,5 +1,6 @@
 #include "app/back_office/data_export/csv_export_rows.h"
 
+#include "app/back_office/data_export/backup_file.h"
 #include "app/core/app_exception.h"
 #include "app/core/build_settings.h"
 #include "app/core/clock.h"
@@ -31,11 +32,6 @@ const QStringList kLeadingColumns = {
 QString utcInstant(const QDateTime &moment)
 {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
-}
-
-QString localStamp(const QDateTime &moment)
-{
-    return moment.toTimeZone(Clock::localZone()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 QList<QJsonObject> extractChildren(QList<QJsonObject> &parents, const QString &member)
@@ -239,7 +235,7 @@ QByteArray CsvExportRows::allData(BusinessTables tables, const QString &companyI
 
     CsvWriter writer(CsvWriter::LineEnds::CrLfBetween);
     writer.addRow({QStringLiteral("Kestrel SA Data Export")});
-    writer.addRow({QStringLiteral("Generated At"), localStamp(generatedAt)});
+    writer.addRow({QStringLiteral("Generated At"), BackupFile::createdAt(generatedAt.toTimeZone(Clock::localZone()))});
     writer.addRow({QStringLiteral("Company ID"), companyId});
     writer.addRow({});
     const QList<const QList<QJsonObject> *> sections = {

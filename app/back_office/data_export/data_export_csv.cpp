@@ -1,19 +1,21 @@
 // The CSV exports and the document package of the data export service.
 #include "app/back_office/data_export/csv_export_rows.h"
 #include "app/back_office/data_export/data_export_service.h"
+#include "app/back_office/data_export/document_package.h"
 #include "app/core/app_exception.h"
 #include "app/core/clock.h"
 #include "app/core/supabase_service.h"
 #include "app/desktop/file_share_service.h"
 #include "app/settings/company_settings.h"
+#include "app/settings/documents_service.h"
 #include "platform/supabase/supabase_client.h"
 
-#include <vector>
 
 namespace kestrel {
 
 namespace {
 
+const QString kBucket = QStringLiteral("compliance-docs");
 const QString kCompanyId = QStringLiteral("company_id");
 
 QCoro::Task<QString> exportCompanyId()
@@ -135,8 +137,29 @@ QCoro::Task<> DataExportService::exportFinancialYearSarsCsv(CompanySettings sett
 
 QCoro::Task<> DataExportService::exportDocumentPackage()
 {
-    throw AppException(QStringLiteral("Not available yet"));
-    co_return;
+    const QString companyId = co_await exportCompanyId();
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const supabase::PostgrestResponse response = co_await client->from(QStringLiteral("documents"))
+                                                     .select()
+                                                     .eq(kCompanyId, companyId)
+                                                     .order(QStringLiteral("uploaded_at"), false, false)
+                                                     .execute();
+    QList<DocumentPackageEntry> entries;
+    for (const QJsonObject &row : asListOfMaps(response.data)) {
+        DocumentPackageEntry entry = DocumentPackage::entryOf(row);
+        if (DocumentPackage::hasStoredFile(entry)) {
+            try {
+                entry.downloadUrl = co_await client->storage().from(kBucket).createSignedUrl(
+                    entry.storagePath, DocumentsService::kExportSignedUrlSeconds);
+            } catch (const std::exception &) {
+                // A file that cannot be linked is still listed; the owner sees its path.
+                entry.downloadUrl.clear();
+            }
+        }
+        entries.append(entry);
+    }
+    const QByteArray bytes = DocumentPackage::write(companyId, Clock::now(), entries);
+    co_await FileShareService::shareBytes(bytes, DocumentPackage::fileName(today()));
 }
 
 } // namespace kestrel

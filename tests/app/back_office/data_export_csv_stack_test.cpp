@@ -5,13 +5,16 @@
 #include "app/core/supabase_service.h"
 #include "app/desktop/file_share_service.h"
 #include "app/settings/company_settings.h"
+#include "app/settings/documents_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/app/support/app_backend_session.h"
 #include "tests/backend/support/stack_env.h"
 #include "tests/support/run_task.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -152,6 +155,45 @@ TEST_F(DataExportCsvStackTest, AllDataHoldsTheCompanyRowsWithChildSectionsAndNoO
     ASSERT_GE(converted, 0);
     EXPECT_TRUE(deals[1].contains("\"Fit-out, phase 1\""));
     EXPECT_TRUE(deals[1].contains(",true,") || deals[1].endsWith(",true")) << deals[1].toStdString();
+}
+
+TEST_F(DataExportCsvStackTest, DocumentPackageLinksStoredFilesForAWeek)
+{
+    const QString today = Clock::now().toTimeZone(kJohannesburg).date().toString(Qt::ISODate);
+    runTask(DataExportService::exportDocumentPackage());
+    EXPECT_EQ(sharedName, "kestrel_documents_" + today + ".json");
+    QJsonObject package = QJsonDocument::fromJson(sharedText.toUtf8()).object();
+    EXPECT_EQ(package.value("_meta").toObject().value("document_count"), QJsonValue(0));
+    EXPECT_EQ(package.value("documents"), QJsonValue(QJsonArray()));
+
+    const QString stored = runTask(DocumentsService::storeObject("%PDF-1.4 lease", "lease.pdf"));
+    const QByteArray storedRow = R"({"name":"Lease","category":"legal","storage_path":")" + stored.toUtf8() + "\"}";
+    insert("documents", storedRow.constData());
+    insert("documents", R"({"name":"Share register","storage_path":" manual/share-register "})");
+
+    runTask(DataExportService::exportDocumentPackage());
+    package = QJsonDocument::fromJson(sharedText.toUtf8()).object();
+    EXPECT_EQ(package.value("_meta").toObject().value("document_count"), QJsonValue(2));
+    QHash<QString, QJsonObject> byName;
+    for (const QJsonValue &entry : package.value("documents").toArray())
+        byName.insert(entry.toObject().value("name").toString(), entry.toObject());
+    ASSERT_EQ(byName.size(), 2) << sharedText.toStdString();
+
+    const QJsonObject manual = byName.value("Share register");
+    EXPECT_EQ(manual.value("storage_path"), QJsonValue("manual/share-register"));
+    EXPECT_EQ(manual.value("download_url"), QJsonValue(""));
+    EXPECT_EQ(manual.value("type"), QJsonValue(""));
+    EXPECT_FALSE(manual.contains("category"));
+
+    // The link's token carries its expiry: a week from now.
+    const QUrl link(byName.value("Lease").value("download_url").toString());
+    const QList<QByteArray> token = QUrlQuery(link).queryItemValue("token").toUtf8().split('.');
+    ASSERT_EQ(token.size(), 3) << link.toString().toStdString();
+    const QJsonObject claims = QJsonDocument::fromJson(
+        QByteArray::fromBase64(token[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)).object();
+    const qint64 lifetime = qint64(claims.value("exp").toDouble()) - QDateTime::currentSecsSinceEpoch();
+    EXPECT_GT(lifetime, 604800 - 120);
+    EXPECT_LE(lifetime, 604800);
 }
 
 } // namespace
