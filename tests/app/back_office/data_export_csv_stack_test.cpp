@@ -1,6 +1,7 @@
 // The CSV exports against the real stack: the SARS year's bounds around local midnight, the all-data
 // sections of the signed-in company only, each file as it reaches the share dialog.
 #include "app/back_office/data_export/data_export_service.h"
+#include "app/core/app_exception.h"
 #include "app/core/clock.h"
 #include "app/core/supabase_service.h"
 #include "app/desktop/file_share_service.h"
@@ -18,6 +19,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -194,6 +197,26 @@ TEST_F(DataExportCsvStackTest, DocumentPackageLinksStoredFilesForAWeek)
     const qint64 lifetime = qint64(claims.value("exp").toDouble()) - QDateTime::currentSecsSinceEpoch();
     EXPECT_GT(lifetime, 604800 - 120);
     EXPECT_LE(lifetime, 604800);
+}
+
+TEST_F(DataExportCsvStackTest, WithoutACompanyNothingIsShared)
+{
+    session.signUpOwner(QStringLiteral("csvexportnone"));
+    const std::function<QCoro::Task<>()> exports[] = {
+        [] { return DataExportService::exportAllBusinessData(); },
+        [] { return DataExportService::exportFinancialYearSarsCsv(CompanySettings{}, 2025); },
+        [] { return DataExportService::exportDocumentPackage(); },
+    };
+    for (const auto &run : exports) {
+        try {
+            runTask(run());
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.message(), "No company found for export");
+        }
+    }
+    EXPECT_EQ(sharedName, "");
+    EXPECT_FALSE(runTask(SupabaseService::getCompanyId())) << "no company was made on the way";
 }
 
 } // namespace
