@@ -101,9 +101,9 @@ TEST_F(DataExportCsvStackTest, FinancialYearTakesInvoicesByLocalMidnightAndExpen
     const QStringList rows = sharedText.split(QStringLiteral("\r\n"));
     ASSERT_GE(rows.size(), 20) << sharedText.toStdString();
     EXPECT_TRUE(rows[3].startsWith("Company,")) << rows[3].toStdString();
-    EXPECT_EQ(rows.mid(4, 6), QStringList({"Financial Year Start,2024-07-01", "Financial Year End,2025-06-30",
-                                           "Total Invoiced,2000.00", "Total Recognized Revenue,400.00",
-                                           "Total Expenses,200.00", "VAT Claimable,26.00"}));
+    EXPECT_EQ(rows.mid(4, 6).join(u'|').toStdString(),
+              "Financial Year Start,2024-07-01|Financial Year End,2025-06-30|Total Invoiced,2000.00|"
+              "Total Recognized Revenue,400.00|Total Expenses,200.00|VAT Claimable,26.00");
     EXPECT_TRUE(rows[13].startsWith("LAST,2025-06-30,")) << rows[13].toStdString();
     EXPECT_TRUE(rows[14].startsWith("FIRST,2024-07-01,")) << rows[14].toStdString();
     EXPECT_EQ(rows[15], "");
