@@ -98,6 +98,21 @@ QString BuildSettings::privacyPolicyUrl()
     return text(QStringLiteral("privacy_policy_url"));
 }
 
+QString BuildSettings::makerName()
+{
+    return text(QStringLiteral("maker_name"));
+}
+
+QString BuildSettings::supportEmail()
+{
+    return text(QStringLiteral("support_email"));
+}
+
+QString BuildSettings::websiteUrl()
+{
+    return text(QStringLiteral("website_url"));
+}
+
 QString BuildSettings::mapTileUrl()
 {
     return text(QStringLiteral("map_tile_url"));

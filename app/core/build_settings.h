@@ -26,6 +26,11 @@ public:
     // Addresses whose owners may use the program before verifying them (key `email_verification_bypass`,
     // a JSON list), trimmed and lower-cased; empty unless a deployment names some.
     static QStringList emailVerificationBypass();
+    // The maker of the program as the SARS export names it (keys `maker_name`, `support_email`,
+    // `website_url`); empty when a deployment leaves them out.
+    static QString makerName();
+    static QString supportEmail();
+    static QString websiteUrl();
     // The map tile server (key `map_tile_url`), "https://<server>/{z}/{x}/{y}.png"; empty: no tiles.
     static QString mapTileUrl();
     // The credit the tile server asks maps to show (key `map_tile_attribution`); may be empty.

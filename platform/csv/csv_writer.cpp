@@ -28,13 +28,19 @@ CsvCell CsvCell::number(double value)
     return CsvCell(QString::number(value, 'g', 15), true);
 }
 
+CsvCell CsvCell::numeral(QString text)
+{
+    return CsvCell(std::move(text), true);
+}
+
 QString CsvCell::encoded() const
 {
     QString field = m_value;
     // A spreadsheet runs a cell starting with one of these as a formula.
     if (!m_isNumber && !field.isEmpty()) {
         const QChar first = field.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t')
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+            first == u'\r')
             field.prepend(u'\'');
     }
     const bool needsQuotes = field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
@@ -47,12 +53,16 @@ QString CsvCell::encoded() const
 
 void CsvWriter::addRow(const QList<CsvCell> &cells)
 {
+    if (m_lineEnds == LineEnds::CrLfBetween && m_hasRow)
+        m_text += QStringLiteral("\r\n");
+    m_hasRow = true;
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             m_text += u',';
         m_text += cells[i].encoded();
     }
-    m_text += u'\n';
+    if (m_lineEnds == LineEnds::LineFeedAfterEach)
+        m_text += u'\n';
 }
 
 } // namespace kestrel::csv

@@ -14,8 +14,10 @@ public:
     CsvCell(const char *text);
     static CsvCell number(qint64 value);
     static CsvCell number(double value);
+    // A number the program has already formatted ("-80.00", "1500.0"): written as given, unguarded.
+    static CsvCell numeral(QString text);
 
-    // The field as written: a text starting with = + - @ or a tab gets a leading ', and a field
+    // The field as written: a text starting with = + - @, a tab or CR gets a leading ', and a field
     // holding a comma, a double quote, CR or LF is enclosed in double quotes with its quotes doubled.
     QString encoded() const;
 
@@ -26,15 +28,26 @@ private:
     bool m_isNumber = false;
 };
 
-// Comma-separated rows, each ended by LF (so the file ends with one), UTF-8 without a byte-order mark.
+// Comma-separated rows, UTF-8 without a byte-order mark. By default each row is ended by LF (so the
+// file ends with one); spreadsheet exports separate rows by CR LF with nothing after the last row.
 class CsvWriter {
 public:
+    enum class LineEnds { LineFeedAfterEach, CrLfBetween };
+
+    explicit CsvWriter(LineEnds lineEnds = LineEnds::LineFeedAfterEach)
+        : m_lineEnds(lineEnds)
+    {
+    }
+
+    // A row without cells is an empty line.
     void addRow(const QList<CsvCell> &cells);
     const QString &text() const { return m_text; }
     QByteArray bytes() const { return m_text.toUtf8(); }
 
 private:
     QString m_text;
+    LineEnds m_lineEnds;
+    bool m_hasRow = false;
 };
 
 } // namespace kestrel::csv

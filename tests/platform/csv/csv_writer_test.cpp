@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{"CarriageReturn", "a\rb", "\"a\rb\""}, CellCase{"LineFeed", "a\nb", "\"a\nb\""},
                       CellCase{"Formula", "=SUM(A1)", "'=SUM(A1)"}, CellCase{"Plus", "+27 82", "'+27 82"},
                       CellCase{"Minus", "-5", "'-5"}, CellCase{"At", "@cmd", "'@cmd"},
-                      CellCase{"Tab", "\tx", "'\tx"},
+                      CellCase{"Tab", "\tx", "'\tx"}, CellCase{"LeadingCarriageReturn", "\rx", "\"'\rx\""},
                       CellCase{"FormulaWithComma", "=A1,B1", "\"'=A1,B1\""},
                       CellCase{"Accented", QStringLiteral("Ren\u00e9"), QStringLiteral("Ren\u00e9")},
                       CellCase{"InnerEquals", "a=b", "a=b"}),
@@ -45,6 +45,15 @@ TEST(CsvWriter, RowsEndWithLineFeedsAndNumbersAreNotGuarded)
     const QByteArray bytes = writer.bytes();
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << "no byte-order mark";
     EXPECT_TRUE(bytes.contains("Ren\xC3\xA9")) << "UTF-8";
+}
+
+TEST(CsvWriter, SpreadsheetDialectSeparatesRowsByCrLfWithNothingAfterTheLast)
+{
+    CsvWriter writer(CsvWriter::LineEnds::CrLfBetween);
+    writer.addRow({"Total", CsvCell::numeral("-80.00"), "-80.00"});
+    writer.addRow({});
+    writer.addRow({"a\r\nb"});
+    EXPECT_EQ(writer.text(), QStringLiteral("Total,-80.00,'-80.00\r\n\r\n\"a\r\nb\""));
 }
 
 } // namespace
