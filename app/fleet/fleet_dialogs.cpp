@@ -52,13 +52,6 @@ const QList<std::pair<QString, QString>> kFuelTypes = {
     {QStringLiteral("LPG"), QStringLiteral("lpg")},
 };
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 QLabel *tinted(const QString &text, const QColor &colour, QWidget *parent, bool bold = false)
 {
     auto *label = new QLabel(text, parent);
@@ -165,7 +158,7 @@ AddVehicleDialog::AddVehicleDialog(QWidget *parent)
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(4);
     const auto addField = [&](const FieldSpec &spec) {
-        column->addWidget(fieldLabel(QString::fromUtf8(spec.label), form));
+        column->addWidget(AppTextStyles::caption(QString::fromUtf8(spec.label), form));
         auto *edit = new QLineEdit(form);
         edit->setObjectName(QString::fromLatin1(spec.key));
         edit->setPlaceholderText(QString::fromUtf8(spec.hint));
@@ -178,7 +171,7 @@ AddVehicleDialog::AddVehicleDialog(QWidget *parent)
     };
     for (const FieldSpec &spec : kFieldsBefore)
         addField(spec);
-    column->addWidget(fieldLabel(QStringLiteral("Fuel type"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Fuel type"), form));
     m_fuelType->setObjectName(QStringLiteral("fuelType"));
     for (const auto &[text, value] : kFuelTypes)
         m_fuelType->addItem(text, value);
@@ -315,18 +308,18 @@ ServiceBookingDialog::ServiceBookingDialog(const QString &title, const QString &
                         : tinted(QStringLiteral("Service due: ") + dateText, AppColors::muted(), this);
     due->setObjectName(QStringLiteral("dueLine"));
     content()->addWidget(due);
-    content()->addWidget(fieldLabel(QStringLiteral("Service Type"), this));
+    content()->addWidget(AppTextStyles::caption(QStringLiteral("Service Type"), this));
     m_type->setObjectName(QStringLiteral("serviceType"));
     for (const auto &type : maintenance_rules::kMaintenanceTypes)
         m_type->addItem(QString::fromLatin1(type.label), QString::fromLatin1(type.value));
     content()->addWidget(m_type);
-    content()->addWidget(fieldLabel(QStringLiteral("Description"), this));
+    content()->addWidget(AppTextStyles::caption(QStringLiteral("Description"), this));
     m_description->setObjectName(QStringLiteral("description"));
     content()->addWidget(m_description);
-    content()->addWidget(fieldLabel(QStringLiteral("Workshop / Vendor (optional)"), this));
+    content()->addWidget(AppTextStyles::caption(QStringLiteral("Workshop / Vendor (optional)"), this));
     m_vendor->setObjectName(QStringLiteral("vendor"));
     content()->addWidget(m_vendor);
-    content()->addWidget(fieldLabel(QStringLiteral("Booking Date"), this));
+    content()->addWidget(AppTextStyles::caption(QStringLiteral("Booking Date"), this));
     content()->addWidget(m_dateButton);
     connect(m_dateButton, &QPushButton::clicked, this, [this] {
         const auto bounds = pickerBounds(Clock::now().toTimeZone(Clock::localZone()).date());
@@ -396,7 +389,7 @@ ExpiryUpdateDialog::ExpiryUpdateDialog(const QString &title, const QString &date
                         : tinted(m_label + QStringLiteral(" due: ") + dateText, AppColors::muted(), this);
     due->setObjectName(QStringLiteral("dueLine"));
     content()->addWidget(due);
-    content()->addWidget(fieldLabel(QStringLiteral("New ") + m_label + QStringLiteral(" Date"), this));
+    content()->addWidget(AppTextStyles::caption(QStringLiteral("New ") + m_label + QStringLiteral(" Date"), this));
     content()->addWidget(m_dateButton);
     connect(m_dateButton, &QPushButton::clicked, this, [this] {
         const auto bounds = pickerBounds(Clock::now().toTimeZone(Clock::localZone()).date());

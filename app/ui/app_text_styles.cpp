@@ -78,6 +78,18 @@ QString AppTextStyles::roleName(TextRole role)
     return QString::fromLatin1(style(role).name);
 }
 
+QLabel *AppTextStyles::label(const QString &text, TextRole role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    apply(*label, role);
+    return label;
+}
+
+QLabel *AppTextStyles::caption(const QString &text, QWidget *parent)
+{
+    return label(text, TextRole::Caption, parent);
+}
+
 void AppTextStyles::apply(QLabel &label, TextRole role)
 {
     label.setFont(font(role));

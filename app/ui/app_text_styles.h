@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 namespace kestrel {
 
@@ -20,6 +21,9 @@ public:
     static qreal lineHeight(TextRole role);
     // Sets the role's font and tags the label so the style sheet colours it.
     static void apply(QLabel &label, TextRole role);
+    // A new label in the role; `caption` is the field caption every form puts over its inputs.
+    static QLabel *label(const QString &text, TextRole role, QWidget *parent = nullptr);
+    static QLabel *caption(const QString &text, QWidget *parent = nullptr);
     // The tag value the style sheet matches (`textRole="caption"`).
     static QString roleName(TextRole role);
 };

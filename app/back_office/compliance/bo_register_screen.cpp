@@ -54,13 +54,6 @@ std::optional<BORegisterScreen::PickedFile> pickFile(QWidget *parent)
     return BORegisterScreen::PickedFile{QFileInfo(path).fileName(), file.readAll()};
 }
 
-QLabel *textLabel(const QString &text, TextRole role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 QString percentText(double value)
 {
     return QString::number(value, 'f', 1) + QStringLiteral("%");
@@ -68,7 +61,7 @@ QString percentText(double value)
 
 QLineEdit *dialogField(FormDialog *dialog, const QString &label, const QString &name)
 {
-    dialog->content()->addWidget(textLabel(label, TextRole::Caption, dialog));
+    dialog->content()->addWidget(AppTextStyles::label(label, TextRole::Caption, dialog));
     auto *field = new QLineEdit(dialog);
     field->setObjectName(name);
     field->setAccessibleName(label);
@@ -151,9 +144,9 @@ void BORegisterScreen::rebuild()
     auto *summary = new QWidget(m_content);
     auto *summaryLayout = new QHBoxLayout(summary);
     summaryLayout->setContentsMargins(4, 0, 4, 4);
-    summaryLayout->addWidget(textLabel(QStringLiteral("Total Ownership"), TextRole::CardTitle, summary));
+    summaryLayout->addWidget(AppTextStyles::label(QStringLiteral("Total Ownership"), TextRole::CardTitle, summary));
     summaryLayout->addStretch();
-    m_total = textLabel(Ownership::label(total), TextRole::CardTitle, summary);
+    m_total = AppTextStyles::label(Ownership::label(total), TextRole::CardTitle, summary);
     m_total->setObjectName(QStringLiteral("totalOwnership"));
     const QColor totalColour = Ownership::isComplete(total) ? AppColors::success() : AppColors::warning();
     m_total->setStyleSheet(QStringLiteral("color: %1;").arg(totalColour.name()));
@@ -175,7 +168,7 @@ QWidget *BORegisterScreen::cardFor(const Shareholder &shareholder)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     const QString name = shareholder.fullName.trimmed();
-    auto *avatar = textLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), TextRole::SectionTitle, body);
+    auto *avatar = AppTextStyles::label(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), TextRole::SectionTitle, body);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(44, 44);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px;")
@@ -184,10 +177,10 @@ QWidget *BORegisterScreen::cardFor(const Shareholder &shareholder)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(shareholder.fullName, TextRole::CardTitle, body));
-    texts->addWidget(textLabel(QStringLiteral("ID: ") + shareholder.idNumber.value_or(QStringLiteral("N/A")),
+    texts->addWidget(AppTextStyles::label(shareholder.fullName, TextRole::CardTitle, body));
+    texts->addWidget(AppTextStyles::label(QStringLiteral("ID: ") + shareholder.idNumber.value_or(QStringLiteral("N/A")),
                                TextRole::SecondaryBody, body));
-    auto *count = textLabel(QString::number(m_documents.value(shareholder.id).size()) + QStringLiteral(" document(s)"),
+    auto *count = AppTextStyles::label(QString::number(m_documents.value(shareholder.id).size()) + QStringLiteral(" document(s)"),
                             TextRole::Caption, body);
     count->setObjectName(QStringLiteral("documentCount"));
     texts->addWidget(count);
@@ -202,7 +195,7 @@ QWidget *BORegisterScreen::cardFor(const Shareholder &shareholder)
     folder->setObjectName(QStringLiteral("viewDocuments"));
     connect(folder, &QPushButton::clicked, this, [this, shareholder] { showDocuments(shareholder); });
     layout->addWidget(folder);
-    auto *percent = textLabel(percentText(shareholder.percentage.value_or(0)), TextRole::SectionTitle, body);
+    auto *percent = AppTextStyles::label(percentText(shareholder.percentage.value_or(0)), TextRole::SectionTitle, body);
     percent->setMinimumWidth(72);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(percent);
@@ -266,7 +259,7 @@ void BORegisterScreen::uploadDocument(const Shareholder &shareholder)
     dialog->setObjectName(QStringLiteral("uploadDocumentDialog"));
     QLineEdit *name = dialogField(dialog, QStringLiteral("Document Name"), QStringLiteral("documentName"));
     name->setText(file->name);
-    auto *selected = textLabel(QStringLiteral("Selected file: ") + file->name, TextRole::SecondaryBody, dialog);
+    auto *selected = AppTextStyles::label(QStringLiteral("Selected file: ") + file->name, TextRole::SecondaryBody, dialog);
     selected->setWordWrap(true);
     dialog->content()->addWidget(selected);
     dialog->addCancel(QStringLiteral("Cancel"));
@@ -302,7 +295,7 @@ void BORegisterScreen::showDocuments(const Shareholder &shareholder)
     const QList<QJsonObject> documents = m_documents.value(shareholder.id);
     if (documents.isEmpty())
         dialog->content()->addWidget(
-            textLabel(QStringLiteral("No documents uploaded yet."), TextRole::SecondaryBody, dialog));
+            AppTextStyles::label(QStringLiteral("No documents uploaded yet."), TextRole::SecondaryBody, dialog));
     for (const QJsonObject &document : documents) {
         auto *line = new QWidget(dialog);
         line->setObjectName(QStringLiteral("documentLine"));
@@ -314,8 +307,8 @@ void BORegisterScreen::showDocuments(const Shareholder &shareholder)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         const QString name = document.value(QStringLiteral("name")).toString();
-        texts->addWidget(textLabel(name.isEmpty() ? QStringLiteral("Unnamed") : name, TextRole::Body, line));
-        texts->addWidget(textLabel(documentSizeText(qint64(document.value(QStringLiteral("size_bytes")).toDouble())),
+        texts->addWidget(AppTextStyles::label(name.isEmpty() ? QStringLiteral("Unnamed") : name, TextRole::Body, line));
+        texts->addWidget(AppTextStyles::label(documentSizeText(qint64(document.value(QStringLiteral("size_bytes")).toDouble())),
                                    TextRole::Caption, line));
         lineLayout->addLayout(texts, 1);
         auto *download = new KtIconButton(QStringLiteral("download"), QStringLiteral("Download"), line);

@@ -42,13 +42,6 @@ private:
     QString m_icon;
 };
 
-QLabel *textLabel(const QString &text, TextRole role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 struct Tile {
     const char *name;
     QString icon;
@@ -72,10 +65,10 @@ ComplianceVaultScreen::ComplianceVaultScreen(QWidget *parent)
 
     QVBoxLayout *page = column();
     page->setSpacing(12);
-    auto *heading = textLabel(QStringLiteral("CIPC & Compliance"), TextRole::SectionTitle, this);
+    auto *heading = AppTextStyles::label(QStringLiteral("CIPC & Compliance"), TextRole::SectionTitle, this);
     heading->setObjectName(QStringLiteral("complianceHeading"));
     page->addWidget(heading);
-    auto *lead = textLabel(QStringLiteral("Manage your company compliance documents and registers"),
+    auto *lead = AppTextStyles::label(QStringLiteral("Manage your company compliance documents and registers"),
                            TextRole::SecondaryBody, this);
     lead->setWordWrap(true);
     page->addWidget(lead);
@@ -99,10 +92,10 @@ ComplianceVaultScreen::ComplianceVaultScreen(QWidget *parent)
         row->addWidget(new TileIcon(tile.icon, body));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = textLabel(tile.title, TextRole::CardTitle, body);
+        auto *title = AppTextStyles::label(tile.title, TextRole::CardTitle, body);
         title->setObjectName(QStringLiteral("tileTitle"));
         texts->addWidget(title);
-        auto *subtitle = textLabel(tile.subtitle, TextRole::SecondaryBody, body);
+        auto *subtitle = AppTextStyles::label(tile.subtitle, TextRole::SecondaryBody, body);
         subtitle->setWordWrap(true);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);

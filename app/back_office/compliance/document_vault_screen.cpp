@@ -116,16 +116,9 @@ private:
     QString m_category;
 };
 
-QLabel *textLabel(const QString &text, TextRole role, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 QLineEdit *nameField(FormDialog *dialog, const QString &text)
 {
-    dialog->content()->addWidget(textLabel(QStringLiteral("Document Name"), TextRole::Caption, dialog));
+    dialog->content()->addWidget(AppTextStyles::label(QStringLiteral("Document Name"), TextRole::Caption, dialog));
     auto *field = new QLineEdit(text, dialog);
     field->setObjectName(QStringLiteral("documentName"));
     field->setAccessibleName(QStringLiteral("Document Name"));
@@ -135,7 +128,7 @@ QLineEdit *nameField(FormDialog *dialog, const QString &text)
 
 QComboBox *categoryChoice(FormDialog *dialog, const QString &current)
 {
-    dialog->content()->addWidget(textLabel(QStringLiteral("Type"), TextRole::Caption, dialog));
+    dialog->content()->addWidget(AppTextStyles::label(QStringLiteral("Type"), TextRole::Caption, dialog));
     auto *choice = new QComboBox(dialog);
     choice->setObjectName(QStringLiteral("documentType"));
     choice->setAccessibleName(QStringLiteral("Type"));
@@ -259,18 +252,18 @@ QWidget *DocumentVaultScreen::rowFor(const QJsonObject &row)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QJsonValue name = row.value(QStringLiteral("name"));
-    auto *title = textLabel(name.isString() ? name.toString() : QStringLiteral("Unnamed"), TextRole::CardTitle, body);
+    auto *title = AppTextStyles::label(name.isString() ? name.toString() : QStringLiteral("Unnamed"), TextRole::CardTitle, body);
     title->setObjectName(QStringLiteral("documentName"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto *details = textLabel(VaultDocument::categoryLabel(category) + QStringLiteral("  \u2022  ")
+    auto *details = AppTextStyles::label(VaultDocument::categoryLabel(category) + QStringLiteral("  \u2022  ")
                                   + VaultDocument::formatDate(row.value(QStringLiteral("uploaded_at")).toString()),
                               TextRole::SecondaryBody, body);
     details->setObjectName(QStringLiteral("documentDetails"));
     details->setWordWrap(true);
     texts->addWidget(details);
     const QJsonValue size = row.value(QStringLiteral("size_bytes"));
-    auto *sizeText = textLabel(documentSizeText(size.isDouble() ? qint64(size.toDouble()) : 0), TextRole::Caption, body);
+    auto *sizeText = AppTextStyles::label(documentSizeText(size.isDouble() ? qint64(size.toDouble()) : 0), TextRole::Caption, body);
     sizeText->setObjectName(QStringLiteral("documentSize"));
     texts->addWidget(sizeText);
     layout->addLayout(texts, 1);
@@ -336,7 +329,7 @@ void DocumentVaultScreen::uploadFile(const PickedFile &file)
     dialog->setObjectName(QStringLiteral("uploadDocumentDialog"));
     dialog->setMinimumWidth(420);
     QLineEdit *name = nameField(dialog, file.name);
-    auto *selected = textLabel(QStringLiteral("Selected file: ") + file.name, TextRole::SecondaryBody, dialog);
+    auto *selected = AppTextStyles::label(QStringLiteral("Selected file: ") + file.name, TextRole::SecondaryBody, dialog);
     selected->setObjectName(QStringLiteral("selectedFile"));
     selected->setWordWrap(true);
     dialog->content()->addWidget(selected);
@@ -378,7 +371,7 @@ void DocumentVaultScreen::editDocument(const QJsonObject &row)
     QLineEdit *name = nameField(dialog, row.value(QStringLiteral("name")).toString());
     QComboBox *type = categoryChoice(dialog, VaultDocument::categoryOf(row));
     auto values = std::make_shared<DialogValues>();
-    auto *selected = textLabel(QStringLiteral("No replacement file selected"), TextRole::SecondaryBody, dialog);
+    auto *selected = AppTextStyles::label(QStringLiteral("No replacement file selected"), TextRole::SecondaryBody, dialog);
     selected->setObjectName(QStringLiteral("replacementFile"));
     selected->setWordWrap(true);
     dialog->content()->addWidget(selected);

@@ -51,13 +51,6 @@ std::optional<double> salaryOf(const QLineEdit *field)
     return amount && *amount >= 0 ? amount : std::nullopt;
 }
 
-QLabel *captionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 } // namespace
 
 AddMemberScreen::AddMemberScreen(std::optional<QString> memberId, QWidget *parent)
@@ -105,7 +98,7 @@ QWidget *AddMemberScreen::buildForm()
     m_department = addField(form, QStringLiteral("Department"), QStringLiteral("department"));
     m_salary = addField(form, QStringLiteral("Monthly Salary (R)"), QStringLiteral("salary"));
 
-    auto *payDayLabel = captionLabel(QStringLiteral("Pay Day (day of month)"), column);
+    auto *payDayLabel = AppTextStyles::caption(QStringLiteral("Pay Day (day of month)"), column);
     form->addWidget(payDayLabel);
     m_payDay = new KtComboBox(column);
     m_payDay->setObjectName(QStringLiteral("payDay"));
@@ -116,7 +109,7 @@ QWidget *AddMemberScreen::buildForm()
     form->addWidget(m_payDay);
     form->addSpacing(8);
 
-    form->addWidget(captionLabel(QStringLiteral("Role"), column));
+    form->addWidget(AppTextStyles::caption(QStringLiteral("Role"), column));
     m_role = new KtComboBox(column);
     m_role->setObjectName(QStringLiteral("role"));
     for (const QString &role : kRoles)
@@ -130,7 +123,7 @@ QWidget *AddMemberScreen::buildForm()
     m_companion = new QCheckBox(QStringLiteral("Grant Companion Access"), column);
     m_companion->setObjectName(QStringLiteral("companionAccess"));
     form->addWidget(m_companion);
-    auto *companionHint = captionLabel(QStringLiteral("When enabled, a Companion code is generated for this member"), column);
+    auto *companionHint = AppTextStyles::caption(QStringLiteral("When enabled, a Companion code is generated for this member"), column);
     companionHint->setWordWrap(true);
     form->addWidget(companionHint);
     form->addSpacing(8);
@@ -154,7 +147,7 @@ QWidget *AddMemberScreen::buildForm()
 
 QLineEdit *AddMemberScreen::addField(QLayout *layout, const QString &label, const QString &name)
 {
-    auto *caption = captionLabel(label, this);
+    auto *caption = AppTextStyles::caption(label, this);
     layout->addWidget(caption);
     auto *field = new QLineEdit;
     field->setObjectName(name);
@@ -230,7 +223,7 @@ void AddMemberScreen::showCodeBox(const std::optional<QString> &code)
     auto *texts = new QWidget(m_codeBox);
     auto *textsLayout = new QVBoxLayout(texts);
     textsLayout->setContentsMargins(0, 0, 0, 0);
-    textsLayout->addWidget(captionLabel(QStringLiteral("Companion Code"), texts));
+    textsLayout->addWidget(AppTextStyles::caption(QStringLiteral("Companion Code"), texts));
     textsLayout->addWidget(companionCodeLabel(*code, texts));
     layout->addWidget(texts, 1);
     auto *copy = new KtIconButton(QStringLiteral("content_copy"), QStringLiteral("Copy code"), m_codeBox);

@@ -44,13 +44,6 @@ std::optional<QString> filledOrNone(const QString &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 } // namespace
 
 ProbabilitySlider::ProbabilitySlider(QWidget *parent)
@@ -165,7 +158,7 @@ QWidget *AddDealScreen::buildForm()
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(14);
 
-    column->addWidget(caption(QStringLiteral("Deal Title *"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Deal Title *"), form));
     m_title = new QLineEdit(form);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAccessibleName(QStringLiteral("Deal Title"));
@@ -197,14 +190,14 @@ QWidget *AddDealScreen::buildForm()
     connect(m_value->lineEdit(), &QLineEdit::textChanged, this, [this] { m_value->setError({}); });
     column->addWidget(m_value);
 
-    column->addWidget(caption(QStringLiteral("Stage"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Stage"), form));
     m_stage = new KtComboBox(form);
     m_stage->setObjectName(QStringLiteral("stage"));
     for (DealStage stage : DealStages::all())
         m_stage->addItem(DealStages::label(stage), DealStages::wireText(stage));
     column->addWidget(m_stage);
 
-    m_probabilityCaption = caption({}, form);
+    m_probabilityCaption = AppTextStyles::caption({}, form);
     m_probabilityCaption->setObjectName(QStringLiteral("probabilityCaption"));
     column->addWidget(m_probabilityCaption);
     m_probability = new ProbabilitySlider(form);
@@ -215,7 +208,7 @@ QWidget *AddDealScreen::buildForm()
     column->addWidget(m_probability);
     showProbability();
 
-    column->addWidget(caption(QStringLiteral("Notes"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Notes"), form));
     m_notes = new QPlainTextEdit(form);
     m_notes->setObjectName(QStringLiteral("notes"));
     m_notes->setAccessibleName(QStringLiteral("Notes"));

@@ -27,13 +27,6 @@ namespace {
 constexpr int kFormWidth = 760;
 const QString kListLocation = QStringLiteral("/support");
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 std::optional<QString> filledOrNone(const QString &trimmed)
 {
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
@@ -97,7 +90,7 @@ QWidget *AddTicketScreen::buildForm()
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(14);
 
-    column->addWidget(caption(QStringLiteral("Subject *"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Subject *"), form));
     m_subject = new QLineEdit(form);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setAccessibleName(QStringLiteral("Subject"));
@@ -111,7 +104,7 @@ QWidget *AddTicketScreen::buildForm()
     m_subjectError->hide();
     column->addWidget(m_subjectError);
 
-    column->addWidget(caption(QStringLiteral("Description"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Description"), form));
     m_description = new QPlainTextEdit(form);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setAccessibleName(QStringLiteral("Description"));
@@ -132,7 +125,7 @@ QWidget *AddTicketScreen::buildForm()
     m_client->installEventFilter(this);
     column->addWidget(m_clientField);
 
-    column->addWidget(caption(QStringLiteral("Priority"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Priority"), form));
     m_priority = new KtComboBox(form);
     m_priority->setObjectName(QStringLiteral("priority"));
     m_priority->setAccessibleName(QStringLiteral("Priority"));

@@ -36,13 +36,6 @@ const QString kConverting = QStringLiteral("Converting\u2026");
 const QString kToDeal = QStringLiteral("Convert to Deal");
 const QString kToProject = QStringLiteral("Convert to Project");
 
-QLabel *styled(const QString &text, TextRole role, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 // Two buttons side by side, each taking half the row.
 QHBoxLayout *pair(QWidget *left, QWidget *right)
 {
@@ -93,7 +86,7 @@ TicketDetailScreen::TicketDetailScreen(QString ticketId, QWidget *parent)
     centre->addStretch();
     scroll->setWidget(page);
     m_pages->insertWidget(ContentPage, scroll);
-    QLabel *notFound = styled(QStringLiteral("Ticket not found"), TextRole::SecondaryBody);
+    QLabel *notFound = AppTextStyles::label(QStringLiteral("Ticket not found"), TextRole::SecondaryBody);
     notFound->setObjectName(QStringLiteral("ticketNotFound"));
     notFound->setAlignment(Qt::AlignCenter);
     m_pages->insertWidget(NotFoundPage, notFound);
@@ -148,7 +141,7 @@ void TicketDetailScreen::rebuild()
     setTitle(ticket.ticketNumber);
     m_pages->setCurrentIndex(ContentPage);
 
-    QLabel *subject = styled(ticket.subject, TextRole::PageHeading);
+    QLabel *subject = AppTextStyles::label(ticket.subject, TextRole::PageHeading);
     subject->setObjectName(QStringLiteral("ticketSubject"));
     subject->setWordWrap(true);
     subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -189,7 +182,7 @@ void TicketDetailScreen::rebuild()
     m_toProject->show();
     showConverting();
 
-    QLabel *heading = styled(QStringLiteral("Update Status"), TextRole::SectionTitle);
+    QLabel *heading = AppTextStyles::label(QStringLiteral("Update Status"), TextRole::SectionTitle);
     heading->setContentsMargins(6, 8, 6, 0);
     m_content->addWidget(heading);
     auto *chips = new QWidget;
@@ -221,10 +214,10 @@ QWidget *TicketDetailScreen::infoCard(const Ticket &ticket)
     grid->setColumnStretch(1, 1);
     int row = 0;
     auto add = [&](const QString &label, const QString &value) {
-        QLabel *name = styled(label, TextRole::Caption, body);
+        QLabel *name = AppTextStyles::label(label, TextRole::Caption, body);
         name->setFixedWidth(80);
         grid->addWidget(name, row, 0, Qt::AlignTop);
-        QLabel *text = styled(value, TextRole::Body, body);
+        QLabel *text = AppTextStyles::label(value, TextRole::Body, body);
         text->setObjectName(QStringLiteral("detail_") + label);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -241,7 +234,7 @@ QWidget *TicketDetailScreen::infoCard(const Ticket &ticket)
         divider->setFixedHeight(1);
         divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::borderSubtle().name()));
         grid->addWidget(divider, row++, 0, 1, 2);
-        QLabel *text = styled(*ticket.description, TextRole::Body, body);
+        QLabel *text = AppTextStyles::label(*ticket.description, TextRole::Body, body);
         text->setObjectName(QStringLiteral("ticketDescription"));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -30,13 +30,6 @@ namespace {
 constexpr int kFormWidth = 760;
 const QString kListLocation = QStringLiteral("/jobcards");
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 QLabel *errorLabel(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -126,7 +119,7 @@ QWidget *AddJobCardScreen::buildForm()
     AppTextStyles::apply(*heading, TextRole::SectionTitle);
     column->addWidget(heading);
 
-    column->addWidget(caption(QStringLiteral("Worker Name *"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Worker Name *"), form));
     m_worker = new QLineEdit(form);
     m_worker->setObjectName(QStringLiteral("worker"));
     m_worker->setAccessibleName(QStringLiteral("Worker Name"));
@@ -135,7 +128,7 @@ QWidget *AddJobCardScreen::buildForm()
     m_workerError = errorLabel(QStringLiteral("workerError"), form);
     column->addWidget(m_workerError);
 
-    column->addWidget(caption(QStringLiteral("Project Collection"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Project Collection"), form));
     m_project = new KtComboBox(form);
     m_project->setObjectName(QStringLiteral("project"));
     connect(m_project, &QComboBox::activated, this, [this](int index) {
@@ -148,7 +141,7 @@ QWidget *AddJobCardScreen::buildForm()
     auto *newLayout = new QVBoxLayout(m_newProjectBox);
     newLayout->setContentsMargins(0, 0, 0, 0);
     newLayout->setSpacing(6);
-    newLayout->addWidget(caption(QStringLiteral("New Project Name *"), m_newProjectBox));
+    newLayout->addWidget(AppTextStyles::caption(QStringLiteral("New Project Name *"), m_newProjectBox));
     m_newProject = new QLineEdit(m_newProjectBox);
     m_newProject->setObjectName(QStringLiteral("newProject"));
     m_newProject->addAction(MaterialIcon::icon(QStringLiteral("folder"), AppColors::muted(), 20),
@@ -172,13 +165,13 @@ QWidget *AddJobCardScreen::buildForm()
     newLayout->addWidget(m_newProjectError);
     column->addWidget(m_newProjectBox);
 
-    column->addWidget(caption(QStringLiteral("Work Done Description *"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Work Done Description *"), form));
     m_description = lines(5, QStringLiteral("description"), form);
     column->addWidget(m_description);
     m_descriptionError = errorLabel(QStringLiteral("descriptionError"), form);
     column->addWidget(m_descriptionError);
 
-    column->addWidget(caption(QStringLiteral("Additional Notes"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Additional Notes"), form));
     m_notes = lines(3, QStringLiteral("notes"), form);
     column->addWidget(m_notes);
 

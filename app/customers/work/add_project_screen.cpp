@@ -45,13 +45,6 @@ std::optional<QString> filledOrNone(const QString &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 } // namespace
 
 const QStringList AddProjectScreen::kStatuses{QStringLiteral("planning"), QStringLiteral("active"),
@@ -125,7 +118,7 @@ QWidget *AddProjectScreen::buildForm()
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(14);
 
-    column->addWidget(caption(QStringLiteral("Project Name *"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Project Name *"), form));
     m_name = new QLineEdit(form);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setAccessibleName(QStringLiteral("Project Name"));
@@ -149,7 +142,7 @@ QWidget *AddProjectScreen::buildForm()
     m_client = new ClientAutocompleteField(clientEdit, std::move(client), form);
     column->addWidget(m_client);
 
-    column->addWidget(caption(QStringLiteral("Description"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Description"), form));
     m_description = new QPlainTextEdit(form);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setTabChangesFocus(true);
@@ -163,7 +156,7 @@ QWidget *AddProjectScreen::buildForm()
     connect(m_budget->lineEdit(), &QLineEdit::textChanged, this, [this] { m_budget->setError({}); });
     column->addWidget(m_budget);
 
-    column->addWidget(caption(QStringLiteral("Status"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Status"), form));
     m_status = new KtComboBox(form);
     m_status->setObjectName(QStringLiteral("status"));
     for (const QString &status : kStatuses)

@@ -77,16 +77,9 @@ protected:
     }
 };
 
-QLabel *styled(const QString &text, TextRole role)
-{
-    auto *label = new QLabel(text);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 QWidget *textCard(const QString &text, const QString &name)
 {
-    QLabel *label = styled(text, TextRole::Body);
+    QLabel *label = AppTextStyles::label(text, TextRole::Body);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -138,7 +131,7 @@ JobCardDetailScreen::JobCardDetailScreen(QString jobCardId, QWidget *parent)
     centre->addStretch();
     scroll->setWidget(page);
     m_pages->insertWidget(ContentPage, scroll);
-    m_message = styled(QString(), TextRole::SecondaryBody);
+    m_message = AppTextStyles::label(QString(), TextRole::SecondaryBody);
     m_message->setObjectName(QStringLiteral("jobCardMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -217,7 +210,7 @@ void JobCardDetailScreen::rebuild()
                                    : signature;
         picture->setPixmap(fitted);
     } else {
-        picture = styled(QStringLiteral("No signature captured"), TextRole::Caption);
+        picture = AppTextStyles::label(QStringLiteral("No signature captured"), TextRole::Caption);
         picture->setObjectName(QStringLiteral("noSignature"));
     }
     KTCardOptions options;
@@ -256,10 +249,10 @@ QWidget *JobCardDetailScreen::infoCard(const JobCard &card)
     grid->setColumnStretch(1, 1);
     int row = 0;
     auto add = [&](const QString &label, const QString &value) {
-        QLabel *name = styled(label, TextRole::Caption);
+        QLabel *name = AppTextStyles::label(label, TextRole::Caption);
         name->setFixedWidth(80);
         grid->addWidget(name, row, 0, Qt::AlignTop);
-        QLabel *text = styled(value, TextRole::Body);
+        QLabel *text = AppTextStyles::label(value, TextRole::Body);
         text->setObjectName(QStringLiteral("info_") + label);
         text->setWordWrap(true);
         grid->addWidget(text, row, 1);

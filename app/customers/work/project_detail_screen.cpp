@@ -38,16 +38,9 @@ enum Page { ContentPage, NotFoundPage };
 
 constexpr int kBodyMaxWidth = 880;
 
-QLabel *styled(const QString &text, TextRole role, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, role);
-    return label;
-}
-
 QLabel *centredGrey(const QString &text, const QString &name)
 {
-    QLabel *label = styled(text, TextRole::SecondaryBody);
+    QLabel *label = AppTextStyles::label(text, TextRole::SecondaryBody);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(0, 12, 0, 12);
@@ -192,7 +185,7 @@ void ProjectDetailScreen::rebuild()
     statusRow->setContentsMargins(6, 0, 6, 0);
     statusRow->addWidget(KtStatusBadge::fromStatus(project.status));
     statusRow->addStretch();
-    QLabel *percent = styled(QString::number(project.progressPercent()) + QStringLiteral("% complete"), TextRole::Caption);
+    QLabel *percent = AppTextStyles::label(QString::number(project.progressPercent()) + QStringLiteral("% complete"), TextRole::Caption);
     percent->setObjectName(QStringLiteral("progressText"));
     statusRow->addWidget(percent);
     m_content->addLayout(statusRow);
@@ -260,10 +253,10 @@ QWidget *ProjectDetailScreen::detailsCard(const Project &project)
     grid->setColumnStretch(1, 1);
     int row = 0;
     auto add = [&](const QString &label, const QString &value) {
-        QLabel *name = styled(label, TextRole::Caption, body);
+        QLabel *name = AppTextStyles::label(label, TextRole::Caption, body);
         name->setFixedWidth(80);
         grid->addWidget(name, row, 0, Qt::AlignTop);
-        QLabel *text = styled(value, TextRole::Body, body);
+        QLabel *text = AppTextStyles::label(value, TextRole::Body, body);
         text->setObjectName(QStringLiteral("detail_") + label);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -312,7 +305,7 @@ QWidget *ProjectDetailScreen::taskRow(const ProjectTask &task)
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = styled(task.title, TextRole::CardTitle, row);
+    QLabel *title = AppTextStyles::label(task.title, TextRole::CardTitle, row);
     title->setObjectName(QStringLiteral("taskTitle"));
     title->setWordWrap(true);
     if (done) {
@@ -321,7 +314,7 @@ QWidget *ProjectDetailScreen::taskRow(const ProjectTask &task)
         title->setFont(font);
     }
     texts->addWidget(title);
-    QLabel *status = styled(QString(task.status).replace(QLatin1Char('_'), QLatin1Char(' ')), TextRole::Caption, row);
+    QLabel *status = AppTextStyles::label(QString(task.status).replace(QLatin1Char('_'), QLatin1Char(' ')), TextRole::Caption, row);
     status->setObjectName(QStringLiteral("taskStatus"));
     texts->addWidget(status);
     layout->addLayout(texts, 1);

@@ -25,13 +25,6 @@ namespace kestrel {
 
 namespace {
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    AppTextStyles::apply(*label, TextRole::Caption);
-    return label;
-}
-
 QPushButton *dateButton(const QString &name, QWidget *parent)
 {
     auto *button = new QPushButton(QStringLiteral("Select date"), parent);
@@ -49,7 +42,7 @@ QWidget *dateColumn(const QString &label, QPushButton *button, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(caption(label, column));
+    layout->addWidget(AppTextStyles::caption(label, column));
     layout->addWidget(button);
     layout->addStretch(1);
     return column;
@@ -85,7 +78,7 @@ MaintenanceFormDialog::MaintenanceFormDialog(std::optional<MaintenanceRecord> re
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(8);
 
-    column->addWidget(caption(QStringLiteral("Type"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Type"), form));
     m_type->setObjectName(QStringLiteral("maintenanceType"));
     for (const auto &type : maintenance_rules::kMaintenanceTypes)
         m_type->addItem(QString::fromLatin1(type.label), QString::fromLatin1(type.value));
@@ -126,7 +119,7 @@ MaintenanceFormDialog::MaintenanceFormDialog(std::optional<MaintenanceRecord> re
     money->addWidget(addField(QStringLiteral("invoiceRef"), QStringLiteral("Invoice Ref"), form), 1);
     column->addLayout(money);
 
-    column->addWidget(caption(QStringLiteral("Notes"), form));
+    column->addWidget(AppTextStyles::caption(QStringLiteral("Notes"), form));
     m_notes->setObjectName(QStringLiteral("notes"));
     m_notes->setParent(form);
     m_notes->setTabChangesFocus(true);
