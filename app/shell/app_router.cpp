@@ -6,6 +6,7 @@
 #include "app/core/auth_refresh_notifier.h"
 #include "app/customers/customers_routes.h"
 #include "app/fleet/fleet_routes.h"
+#include "app/home/home_routes.h"
 #include "app/sales/sales_routes.h"
 #include "app/settings/settings_provider.h"
 #include "app/shell/app_redirect.h"
@@ -49,8 +50,8 @@ Route::ShellBuilder placeholderShell(const QString &name)
 std::vector<Route> appRoutes()
 {
     // Each area owns its list; an area that lands adds its list here.
-    std::vector<Route> routes = concat(accountRoutes(), companionPublicRoutes());
-    routes.push_back(Route::shell(ownerShell(), concat(salesRoutes(), customersRoutes(), backOfficeRoutes(), fleetRoutes())));
+    std::vector<Route> routes = concat(accountRoutes(), homePublicRoutes(), companionPublicRoutes());
+    routes.push_back(Route::shell(ownerShell(), concat(homeRoutes(), salesRoutes(), customersRoutes(), backOfficeRoutes(), fleetRoutes())));
     routes.push_back(Route::shell(placeholderShell(QStringLiteral("Kestrel Companion")), companionRoutes()));
     return routes;
 }
