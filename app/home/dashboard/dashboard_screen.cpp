@@ -52,7 +52,8 @@ DashboardScreen::DashboardScreen(QWidget *parent)
 
     connect(m_body, &WindowsDashboardBody::refreshRequested, this, [this] { detach(loadData(), this); });
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    // The landing page: F5 works wherever the focus sits in the window, the rail included.
+    f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, [this] {
         if (!m_loading)
             detach(loadData(), this);

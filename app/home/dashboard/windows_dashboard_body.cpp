@@ -95,6 +95,9 @@ QFrame *line(QWidget *parent = nullptr)
     return divider;
 }
 
+// The room the shared cards keep beside their body for the shadow, so a filled card lines up with them.
+constexpr int kCardSideRoom = 6;
+
 // A card painted in one fill, for the net position and the companion promotion.
 class FilledCard : public QFrame {
 public:
@@ -110,7 +113,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
+        path.addRoundedRect(QRectF(rect()).adjusted(kCardSideRoom, 0, -kCardSideRoom, 0), 16, 16);
         painter.fillPath(path, m_fill());
     }
 
@@ -517,7 +520,7 @@ QWidget *WindowsDashboardBody::financialPanel(const DashboardBodyInputs &inputs)
     auto *net = new FilledCard([] { return AppColors::primary(); }, panel);
     net->setObjectName(QStringLiteral("netPositionCard"));
     auto *netLayout = new QVBoxLayout(net);
-    netLayout->setContentsMargins(20, 18, 20, 18);
+    netLayout->setContentsMargins(20 + kCardSideRoom, 18, 20 + kCardSideRoom, 18);
     netLayout->setSpacing(10);
     auto *chip = text(QStringLiteral("NET POSITION"), 10, 700, Qt::white, net);
     chip->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.18); border-radius: 8px; "
@@ -679,7 +682,7 @@ QWidget *WindowsDashboardBody::companionPanel()
     auto *promo = new FilledCard([] { return kTeal; }, panel);
     promo->setObjectName(QStringLiteral("companionCard"));
     auto *promoLayout = new QVBoxLayout(promo);
-    promoLayout->setContentsMargins(18, 18, 18, 18);
+    promoLayout->setContentsMargins(18 + kCardSideRoom, 18, 18 + kCardSideRoom, 18);
     promoLayout->setSpacing(12);
     auto *top = new QHBoxLayout;
     top->setSpacing(12);

@@ -60,6 +60,8 @@ protected:
         appRouter.reset();
         if (!failurePolicy.isEmpty())
             superuserQuery("drop policy if exists \"" + failurePolicy + "\" on public.invoices");
+        for (const auto &[table, policy] : std::as_const(extraPolicies))
+            superuserQuery("drop policy if exists \"" + policy + "\" on public." + table);
         disposeSettingsProvider();
         session.reset();
         StorageService::reset();
@@ -219,6 +221,7 @@ protected:
 
     std::unique_ptr<test::AppBackendSession> session;
     QByteArray failurePolicy;
+    QList<std::pair<QByteArray, QByteArray>> extraPolicies;
     std::unique_ptr<router::Router> appRouter;
     std::unique_ptr<RouterView> view;
 };
@@ -246,6 +249,25 @@ TEST_F(DashboardStackTest, FiguresFoldEveryEdgeCaseOfTheOwnCompanyAndNothingOfAn
     EXPECT_EQ(figures->recentQuotes.front().value("quote_number").toString(), "QUO-4") << "newest first";
     ASSERT_EQ(figures->recentInvoices.size(), 4);
     EXPECT_EQ(figures->recentInvoices.back().value("invoice_number").toString(), "INV-1");
+
+    // Reading the fuel fills and the deposit notices now fails in the database: the load goes on
+    // without them.
+    const auto failReads = [&](const QByteArray &table, const QByteArray &rows) {
+        const QByteArray policy = "dashboard-test-" + table + "-" + company.toUtf8();
+        extraPolicies.append({table, policy});
+        superuserQuery("create policy \"" + policy + "\" on public." + table +
+                       " as restrictive for select to authenticated using ((1 / case when company_id = '" +
+                       company.toUtf8() + "' and " + rows + " then 0 else 1 end) = 1)");
+    };
+    failReads("fleet_fuel_logs", "true");
+    failReads("companion_notifications", "type = 'deposit' and read_at is not null");
+    EXPECT_ANY_THROW(runTask(DashboardService::depositNotices())) << "the deposit read really fails";
+    const std::optional<DashboardFigures> guarded = runTask(DashboardService::loadFigures());
+    ASSERT_TRUE(guarded);
+    EXPECT_DOUBLE_EQ(guarded->revenue, 1400);
+    EXPECT_DOUBLE_EQ(guarded->expenses, 200);
+    EXPECT_DOUBLE_EQ(guarded->pipeline, 2800);
+    EXPECT_EQ(guarded->unreadCount, 2);
 
     // Eleven unread notices read as ten: the badge needs no more.
     for (int i = 0; i < 9; ++i)
@@ -349,7 +371,9 @@ TEST_F(DashboardStackTest, PingsDuringAPassGiveOneMorePassAndAFailedLoadSaysSoOn
     EXPECT_TRUE(messageText().isEmpty()) << "said once for the streak: " << messageText().toStdString();
 
     // The F5 reload with the spinner fails the same way: still quiet, and the spinner goes.
+    const int started = screen->loadsStarted();
     QTest::keyClick(screen->body(), Qt::Key_F5);
+    EXPECT_EQ(screen->loadsStarted(), started + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 15000));
     EXPECT_TRUE(messageText().isEmpty());
 
