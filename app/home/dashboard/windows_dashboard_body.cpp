@@ -63,7 +63,20 @@ QLabel *text(const QString &content, int size, int weight, const QColor &colour,
 {
     auto *label = new QLabel(content, parent);
     label->setFont(AppTextStyles::inter(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(colour, colour.alphaF())));
+    // The theme's tones where they fit: a sheet of its own is parsed anew for every label.
+    if (colour == AppColors::ink())
+        return label;
+    const struct {
+        QColor colour;
+        const char *tone;
+    } tones[] = {{AppColors::muted(), "muted"}, {AppColors::slate(), "slate"}, {QColor(Qt::white), "white"}};
+    for (const auto &tone : tones) {
+        if (colour == tone.colour) {
+            label->setProperty("tone", QLatin1String(tone.tone));
+            return label;
+        }
+    }
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, colour.alphaF())));
     return label;
 }
 
@@ -162,7 +175,7 @@ private:
     }
 };
 
-QWidget *heroStat(const QString &label, const QString &value, const QString &icon, QWidget *parent)
+QWidget *heroStat(const QString &label, const QString &icon, QLabel *&value, QWidget *parent)
 {
     auto *stat = new QFrame(parent);
     stat->setObjectName(QStringLiteral("heroStat"));
@@ -176,13 +189,13 @@ QWidget *heroStat(const QString &label, const QString &value, const QString &ico
     top->addWidget(plainIcon(icon, QColor(255, 255, 255, 210), 16, stat));
     top->addWidget(text(label, 12, 500, QColor(255, 255, 255, 210), stat), 1);
     layout->addLayout(top);
-    auto *valueLabel = text(value, 16, 700, Qt::white, stat);
-    valueLabel->setObjectName(QStringLiteral("heroValue"));
-    layout->addWidget(valueLabel);
+    value = text(QString(), 16, 700, Qt::white, stat);
+    value->setObjectName(QStringLiteral("heroValue"));
+    layout->addWidget(value);
     return stat;
 }
 
-QWidget *kpiTile(const QString &label, const QString &value, const QString &icon, const QColor &colour, QWidget *parent)
+QWidget *kpiTile(const QString &label, const QString &icon, const QColor &colour, QLabel *&value, QWidget *parent)
 {
     KTCardOptions options;
     options.padding = QMargins(14, 14, 14, 14);
@@ -191,9 +204,9 @@ QWidget *kpiTile(const QString &label, const QString &value, const QString &icon
     tile->setProperty("label", label);
     tile->body()->setSpacing(6);
     tile->body()->addWidget(tintedIcon(icon, colour, 36, 20, tile));
-    auto *valueLabel = text(value, 20, 700, AppColors::ink(), tile);
-    valueLabel->setObjectName(QStringLiteral("kpiValue"));
-    tile->body()->addWidget(valueLabel);
+    value = text(QString(), 20, 700, AppColors::ink(), tile);
+    value->setObjectName(QStringLiteral("kpiValue"));
+    tile->body()->addWidget(value);
     tile->body()->addWidget(text(label, 12, 500, AppColors::muted(), tile));
     return tile;
 }
@@ -204,56 +217,78 @@ QWidget *kpiTile(const QString &label, const QString &value, const QString &icon
 
 DashboardActivityRow::DashboardActivityRow(Content content, std::function<void()> open, QWidget *parent)
     : QWidget(parent)
-    , m_content(std::move(content))
     , m_open(std::move(open))
+    , m_client(text(QString(), 14, 600, AppColors::ink(), this))
+    , m_number(text(QString(), 12, 400, AppColors::muted(), this))
+    , m_amount(text(QString(), 14, 700, AppColors::ink(), this))
 {
     setObjectName(QStringLiteral("activityRow"));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    m_client->setObjectName(QStringLiteral("rowClient"));
+    m_number->setObjectName(QStringLiteral("rowNumber"));
+    m_amount->setObjectName(QStringLiteral("rowAmount"));
+    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
+    // Room on the left for the status bar painted there.
+    row->setContentsMargins(32, 10, 16, 10);
     row->setSpacing(12);
-    auto *bar = new QFrame(this);
-    bar->setFixedSize(4, 34);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(m_content.statusColour.name()));
-    row->addWidget(bar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *client = text(m_content.clientName, 14, 600, AppColors::ink(), this);
-    client->setObjectName(QStringLiteral("rowClient"));
-    names->addWidget(client);
-    auto *number = text(m_content.number, 12, 400, AppColors::muted(), this);
-    number->setObjectName(QStringLiteral("rowNumber"));
-    names->addWidget(number);
+    names->addWidget(m_client);
+    names->addWidget(m_number);
     row->addLayout(names, 1);
     auto *right = new QVBoxLayout;
     right->setSpacing(4);
-    auto *amount = text(m_content.amountText, 14, 700, AppColors::ink(), this);
-    amount->setObjectName(QStringLiteral("rowAmount"));
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    right->addWidget(amount, 0, Qt::AlignRight);
-    auto *status = new QLabel(m_content.statusText, this);
-    status->setObjectName(QStringLiteral("rowStatus"));
-    status->setFont(AppTextStyles::inter(11, 600));
-    status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 8px;")
-                              .arg(m_content.statusColour.name(), rgba(m_content.statusColour, 0.12)));
-    status->setVisible(!m_content.statusText.isEmpty());
-    right->addWidget(status, 0, Qt::AlignRight);
+    right->addWidget(m_amount, 0, Qt::AlignRight);
+    // Keeps the pill's line; the pill itself is painted.
+    right->addSpacing(kPillHeight);
     row->addLayout(right);
+    setContent(std::move(content));
+}
+
+void DashboardActivityRow::setContent(Content content)
+{
+    m_content = std::move(content);
+    m_client->setText(m_content.clientName);
+    m_number->setText(m_content.number);
+    m_amount->setText(m_content.amountText);
+    update();
+}
+
+QRect DashboardActivityRow::pillRect() const
+{
+    const QFont font = AppTextStyles::inter(11, 600);
+    const int width = QFontMetrics(font).horizontalAdvance(m_content.statusText) + 16;
+    return QRect(this->width() - 16 - width, m_amount->geometry().bottom() + 4, width, kPillHeight);
 }
 
 void DashboardActivityRow::paintEvent(QPaintEvent *)
 {
-    if (!underMouse() && !hasFocus())
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor tint = AppColors::primary();
-    tint.setAlphaF(hasFocus() ? 0.10f : 0.06f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
-    painter.fillPath(path, tint);
+    if (underMouse() || hasFocus()) {
+        QColor tint = AppColors::primary();
+        tint.setAlphaF(hasFocus() ? 0.10f : 0.06f);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
+        painter.fillPath(path, tint);
+    }
+    const QColor colour = m_content.statusColour;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(16, (height() - 34) / 2.0, 4, 34), 2, 2);
+    if (m_content.statusText.isEmpty())
+        return;
+    const QRect pill = pillRect();
+    QColor fill = colour;
+    fill.setAlphaF(0.12f);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(pill), 6, 6);
+    painter.setPen(colour);
+    painter.setFont(AppTextStyles::inter(11, 600));
+    painter.drawText(pill, Qt::AlignCenter, m_content.statusText);
 }
 
 void DashboardActivityRow::mouseReleaseEvent(QMouseEvent *event)
@@ -317,6 +352,8 @@ WindowsDashboardBody::WindowsDashboardBody(QWidget *parent)
 
     for (QVBoxLayout *holder : {m_financialHolder, m_activityHolder})
         holder->setContentsMargins(0, 0, 0, 0);
+    m_financialHolder->addWidget(financialPanel());
+    m_activityHolder->addWidget(activityPanel());
     auto *companionHolder = new QVBoxLayout(m_companionBox);
     companionHolder->setContentsMargins(0, 0, 0, 0);
     companionHolder->addWidget(companionPanel());
@@ -477,6 +514,8 @@ void WindowsDashboardBody::go(const QString &location)
 
 void WindowsDashboardBody::setInputs(const DashboardBodyInputs &inputs)
 {
+    // Every part is built once; a load changes texts, visibility and the rows only, so the body is
+    // ready again well within a frame or three.
     m_title->setText(commandTitle(inputs.greeting, inputs.companyName));
     m_date->setText(inputs.today.isValid() ? dateLine(inputs.today) : QString());
     const QString badge = DashboardFigures::badgeText(inputs.figures.unreadCount);
@@ -484,33 +523,64 @@ void WindowsDashboardBody::setInputs(const DashboardBodyInputs &inputs)
     if (badge.isEmpty()) {
         m_badge->hide();
     } else {
-        m_badge->adjustSize();
         const int side = 16;
         m_badge->resize(std::max(side, m_badge->sizeHint().width()), side);
         m_badge->move(m_notifications->width() - m_badge->width(), 0);
         m_badge->show();
         m_badge->raise();
     }
-    replacePanel(m_financial, financialPanel(inputs), m_financialHolder);
-    replacePanel(m_activity, activityPanel(inputs), m_activityHolder);
-}
 
-void WindowsDashboardBody::replacePanel(QWidget *&panel, QWidget *next, QVBoxLayout *holder)
-{
-    if (panel) {
-        holder->removeWidget(panel);
-        panel->hide();
-        // Out of the tree at once; deleted later, as a press on the old panel may be what led here.
-        panel->setParent(nullptr);
-        panel->deleteLater();
-    }
-    panel = next;
-    holder->addWidget(next);
-}
-
-QWidget *WindowsDashboardBody::financialPanel(const DashboardBodyInputs &inputs)
-{
     const DashboardFigures &figures = inputs.figures;
+    m_netValue->setText(MoneyFormat::list(figures.netPosition(inputs.funds)));
+    m_outstandingValue->setText(MoneyFormat::list(figures.outstanding));
+    m_pipelineValue->setText(MoneyFormat::list(figures.pipeline));
+    m_expensesValue->setText(MoneyFormat::list(figures.expenses));
+    m_clientsValue->setText(QString::number(figures.activeClients));
+    m_projectsValue->setText(QString::number(figures.activeProjects));
+    m_fundsValue->setText(MoneyFormat::list(inputs.funds));
+    m_vatBar->setValue(SATaxService::vatThresholdProgress(figures.revenue), vatValueText(figures.revenue));
+    m_vatCard->setVisible(inputs.vatRegistered || figures.revenue > 0);
+
+    m_nudge->setVisible(!inputs.initialBalanceLocked);
+    QList<DashboardActivityRow::Content> quotes;
+    for (const QJsonObject &row : figures.recentQuotes)
+        quotes.append(quoteRow(row));
+    QList<DashboardActivityRow::Content> invoices;
+    for (const QJsonObject &row : figures.recentInvoices)
+        invoices.append(invoiceRow(row));
+    fillRows(m_quoteRows, quotes, QStringLiteral("/quotes"));
+    fillRows(m_invoiceRows, invoices, QStringLiteral("/invoices"));
+    m_quotesCard->setVisible(!quotes.isEmpty());
+    m_invoicesCard->setVisible(!invoices.isEmpty());
+    m_empty->setVisible(quotes.isEmpty() && invoices.isEmpty());
+}
+
+void WindowsDashboardBody::fillRows(QVBoxLayout *rows, const QList<DashboardActivityRow::Content> &contents,
+                                    const QString &location)
+{
+    qsizetype kept = 0;
+    for (int i = 0; i < rows->count(); ++i) {
+        auto *row = qobject_cast<DashboardActivityRow *>(rows->itemAt(i)->widget());
+        if (!row)
+            continue;
+        if (kept < contents.size()) {
+            row->setContent(contents.at(kept));
+            ++kept;
+            continue;
+        }
+        rows->removeWidget(row);
+        --i;
+        row->hide();
+        // Out of the tree at once; deleted later, as a press on it may be what led here.
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    for (; kept < contents.size(); ++kept)
+        rows->addWidget(new DashboardActivityRow(contents.at(kept), [this, location] { go(location); }));
+}
+
+QWidget *WindowsDashboardBody::financialPanel()
+{
     auto *panel = new QWidget;
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -526,40 +596,35 @@ QWidget *WindowsDashboardBody::financialPanel(const DashboardBodyInputs &inputs)
     chip->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.18); border-radius: 8px; "
                                        "padding: 2px 8px;"));
     netLayout->addWidget(chip, 0, Qt::AlignLeft);
-    auto *netValue = text(MoneyFormat::list(figures.netPosition(inputs.funds)), 28, 800, Qt::white, net);
-    netValue->setObjectName(QStringLiteral("netPositionValue"));
-    netLayout->addWidget(netValue);
+    m_netValue = text(QString(), 28, 800, Qt::white, net);
+    m_netValue->setObjectName(QStringLiteral("netPositionValue"));
+    netLayout->addWidget(m_netValue);
     auto *heroes = new QHBoxLayout;
     heroes->setSpacing(10);
-    heroes->addWidget(heroStat(QStringLiteral("Outstanding"), MoneyFormat::list(figures.outstanding),
-                               QStringLiteral("hourglass_empty"), net), 1);
-    heroes->addWidget(heroStat(QStringLiteral("Pipeline"), MoneyFormat::list(figures.pipeline),
-                               QStringLiteral("trending_up"), net), 1);
+    heroes->addWidget(heroStat(QStringLiteral("Outstanding"), QStringLiteral("hourglass_empty"), m_outstandingValue, net), 1);
+    heroes->addWidget(heroStat(QStringLiteral("Pipeline"), QStringLiteral("trending_up"), m_pipelineValue, net), 1);
     netLayout->addLayout(heroes);
     column->addWidget(net);
 
     auto *kpis = new QGridLayout;
     kpis->setSpacing(12);
-    kpis->addWidget(kpiTile(QStringLiteral("Expenses"), MoneyFormat::list(figures.expenses), QStringLiteral("receipt_long"),
-                            QColor(0xE1, 0x1D, 0x48), panel), 0, 0);
-    kpis->addWidget(kpiTile(QStringLiteral("Clients"), QString::number(figures.activeClients), QStringLiteral("people"),
-                            QColor(0x25, 0x63, 0xEB), panel), 0, 1);
-    kpis->addWidget(kpiTile(QStringLiteral("Projects"), QString::number(figures.activeProjects), QStringLiteral("work"),
-                            QColor(0x7C, 0x3A, 0xED), panel), 1, 0);
-    kpis->addWidget(kpiTile(QStringLiteral("Funds"), MoneyFormat::list(inputs.funds),
-                            QStringLiteral("account_balance_wallet"), kGreen, panel), 1, 1);
+    kpis->addWidget(kpiTile(QStringLiteral("Expenses"), QStringLiteral("receipt_long"), QColor(0xE1, 0x1D, 0x48),
+                            m_expensesValue, panel), 0, 0);
+    kpis->addWidget(kpiTile(QStringLiteral("Clients"), QStringLiteral("people"), QColor(0x25, 0x63, 0xEB), m_clientsValue,
+                            panel), 0, 1);
+    kpis->addWidget(kpiTile(QStringLiteral("Projects"), QStringLiteral("work"), QColor(0x7C, 0x3A, 0xED),
+                            m_projectsValue, panel), 1, 0);
+    kpis->addWidget(kpiTile(QStringLiteral("Funds"), QStringLiteral("account_balance_wallet"), kGreen, m_fundsValue,
+                            panel), 1, 1);
     column->addLayout(kpis);
 
-    if (inputs.vatRegistered || figures.revenue > 0) {
-        KTCardOptions options;
-        options.padding = QMargins(16, 16, 16, 16);
-        auto *vat = new KTCard(nullptr, options, panel);
-        vat->setObjectName(QStringLiteral("vatCard"));
-        vat->body()->addWidget(new ThresholdBar(SATaxService::vatThresholdProgress(figures.revenue),
-                                                QStringLiteral("Turnover vs R2.3M VAT Limit"),
-                                                vatValueText(figures.revenue), vat));
-        column->addWidget(vat);
-    }
+    KTCardOptions options;
+    options.padding = QMargins(16, 16, 16, 16);
+    m_vatCard = new KTCard(nullptr, options, panel);
+    m_vatCard->setObjectName(QStringLiteral("vatCard"));
+    m_vatBar = new ThresholdBar(0, QStringLiteral("Turnover vs R2.3M VAT Limit"), vatValueText(0), m_vatCard);
+    m_vatCard->body()->addWidget(m_vatBar);
+    column->addWidget(m_vatCard);
 
     column->addWidget(new KtSectionHeader(QStringLiteral("QUICK ACTIONS"), {}, panel));
     struct Tile {
@@ -593,15 +658,13 @@ QWidget *WindowsDashboardBody::financialPanel(const DashboardBodyInputs &inputs)
     return panel;
 }
 
-QWidget *WindowsDashboardBody::activitySection(const QString &title, const QString &icon, const QColor &colour,
-                                               const QString &location,
-                                               const QList<DashboardActivityRow::Content> &rows)
+KTCard *WindowsDashboardBody::activitySection(const QString &title, const QString &name, const QString &icon,
+                                              const QColor &colour, const QString &location, QVBoxLayout *&rows)
 {
     KTCardOptions options;
     options.padding = QMargins(0, 6, 0, 6);
     auto *card = new KTCard(nullptr, options);
-    card->setObjectName(title == QLatin1String("Recent Quotes") ? QStringLiteral("recentQuotes")
-                                                                : QStringLiteral("recentInvoices"));
+    card->setObjectName(name);
     card->body()->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 6, 10, 8);
@@ -613,61 +676,53 @@ QWidget *WindowsDashboardBody::activitySection(const QString &title, const QStri
     header->addWidget(viewAll);
     card->body()->addLayout(header);
     card->body()->addWidget(line(card));
-    for (const DashboardActivityRow::Content &row : rows)
-        card->body()->addWidget(new DashboardActivityRow(row, [this, location] { go(location); }, card));
+    rows = new QVBoxLayout;
+    rows->setSpacing(0);
+    card->body()->addLayout(rows);
     return card;
 }
 
-QWidget *WindowsDashboardBody::activityPanel(const DashboardBodyInputs &inputs)
+QWidget *WindowsDashboardBody::activityPanel()
 {
     auto *panel = new QWidget;
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(new KtSectionHeader(QStringLiteral("RECENT ACTIVITY"), {}, panel));
-    if (!inputs.initialBalanceLocked)
-        column->addWidget(new BalanceNudge([this] { go(QStringLiteral("/finance/funds")); }, panel));
+    m_nudge = new BalanceNudge([this] { go(QStringLiteral("/finance/funds")); }, panel);
+    column->addWidget(m_nudge);
+    m_quotesCard = activitySection(QStringLiteral("Recent Quotes"), QStringLiteral("recentQuotes"),
+                                   QStringLiteral("request_quote"), AppColors::primary(), QStringLiteral("/quotes"),
+                                   m_quoteRows);
+    column->addWidget(m_quotesCard);
+    m_invoicesCard = activitySection(QStringLiteral("Recent Invoices"), QStringLiteral("recentInvoices"),
+                                     QStringLiteral("receipt_long"), kGreen, QStringLiteral("/invoices"), m_invoiceRows);
+    column->addWidget(m_invoicesCard);
 
-    const DashboardFigures &figures = inputs.figures;
-    if (!figures.recentQuotes.isEmpty()) {
-        QList<DashboardActivityRow::Content> rows;
-        for (const QJsonObject &row : figures.recentQuotes)
-            rows.append(quoteRow(row));
-        column->addWidget(activitySection(QStringLiteral("Recent Quotes"), QStringLiteral("request_quote"),
-                                          AppColors::primary(), QStringLiteral("/quotes"), rows));
-    }
-    if (!figures.recentInvoices.isEmpty()) {
-        QList<DashboardActivityRow::Content> rows;
-        for (const QJsonObject &row : figures.recentInvoices)
-            rows.append(invoiceRow(row));
-        column->addWidget(activitySection(QStringLiteral("Recent Invoices"), QStringLiteral("receipt_long"), kGreen,
-                                          QStringLiteral("/invoices"), rows));
-    }
-    if (figures.recentQuotes.isEmpty() && figures.recentInvoices.isEmpty()) {
-        KTCardOptions options;
-        options.padding = QMargins(24, 32, 24, 32);
-        auto *empty = new KTCard(nullptr, options, panel);
-        empty->setObjectName(QStringLiteral("emptyActivity"));
-        empty->body()->setSpacing(10);
-        auto *circle = new QLabel(empty);
-        circle->setFixedSize(64, 64);
-        circle->setAlignment(Qt::AlignCenter);
-        circle->setPixmap(MaterialIcon::icon(QStringLiteral("bar_chart"), AppColors::primary(), 30).pixmap(30, 30));
-        circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(rgba(AppColors::primary(), 0.12)));
-        empty->body()->addWidget(circle, 0, Qt::AlignHCenter);
-        auto *title = text(QStringLiteral("No activity yet"), 16, 700, AppColors::ink(), empty);
-        empty->body()->addWidget(title, 0, Qt::AlignHCenter);
-        auto *subtitle = text(QStringLiteral("Create a quote or invoice to get started."), 13, 400, AppColors::muted(), empty);
-        empty->body()->addWidget(subtitle, 0, Qt::AlignHCenter);
-        auto *create = new KTButton(QStringLiteral("Create first quote"),
-                                    {.action = [this] { go(QStringLiteral("/quotes/create")); },
-                                     .icon = QStringLiteral("request_quote")},
-                                    empty);
-        create->setObjectName(QStringLiteral("createFirstQuote"));
-        empty->body()->addSpacing(6);
-        empty->body()->addWidget(create, 0, Qt::AlignHCenter);
-        column->addWidget(empty);
-    }
+    KTCardOptions options;
+    options.padding = QMargins(24, 32, 24, 32);
+    m_empty = new KTCard(nullptr, options, panel);
+    m_empty->setObjectName(QStringLiteral("emptyActivity"));
+    m_empty->body()->setSpacing(10);
+    auto *circle = new QLabel(m_empty);
+    circle->setFixedSize(64, 64);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(MaterialIcon::icon(QStringLiteral("bar_chart"), AppColors::primary(), 30).pixmap(30, 30));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(rgba(AppColors::primary(), 0.12)));
+    m_empty->body()->addWidget(circle, 0, Qt::AlignHCenter);
+    m_empty->body()->addWidget(text(QStringLiteral("No activity yet"), 16, 700, AppColors::ink(), m_empty), 0,
+                               Qt::AlignHCenter);
+    m_empty->body()->addWidget(text(QStringLiteral("Create a quote or invoice to get started."), 13, 400,
+                                    AppColors::muted(), m_empty),
+                               0, Qt::AlignHCenter);
+    auto *create = new KTButton(QStringLiteral("Create first quote"),
+                                {.action = [this] { go(QStringLiteral("/quotes/create")); },
+                                 .icon = QStringLiteral("request_quote")},
+                                m_empty);
+    create->setObjectName(QStringLiteral("createFirstQuote"));
+    m_empty->body()->addSpacing(6);
+    m_empty->body()->addWidget(create, 0, Qt::AlignHCenter);
+    column->addWidget(m_empty);
     return panel;
 }
 
@@ -772,7 +827,10 @@ QWidget *WindowsDashboardBody::companionPanel()
                                .fullWidth = true},
                               panel);
     team->setObjectName(QStringLiteral("setUpTeamAccess"));
-    column->addWidget(team);
+    auto *teamRow = new QHBoxLayout;
+    teamRow->setContentsMargins(kCardSideRoom, 0, kCardSideRoom, 0);
+    teamRow->addWidget(team);
+    column->addLayout(teamRow);
     return panel;
 }
 

@@ -17,7 +17,9 @@ class QVBoxLayout;
 
 namespace kestrel {
 
+class KTCard;
 class KtIconButton;
+class ThresholdBar;
 
 // What the body shows: the company's settings it reads, the figures of the last load, the funds
 // and the greeting of this moment.
@@ -45,6 +47,7 @@ public:
     };
     DashboardActivityRow(Content content, std::function<void()> open, QWidget *parent = nullptr);
 
+    void setContent(Content content);
     const Content &content() const { return m_content; }
 
 protected:
@@ -57,8 +60,15 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    static constexpr int kPillHeight = 18;
+    // Where the status pill is painted, under the amount.
+    QRect pillRect() const;
+
     Content m_content;
     std::function<void()> m_open;
+    QLabel *m_client;
+    QLabel *m_number;
+    QLabel *m_amount;
 };
 
 // The desktop layout of the owner's dashboard: a command bar over the financial, activity and
@@ -102,12 +112,13 @@ private:
     void setUpColumns(QVBoxLayout *page);
     void arrange(Columns columns);
     void go(const QString &location);
-    QWidget *financialPanel(const DashboardBodyInputs &inputs);
-    QWidget *activityPanel(const DashboardBodyInputs &inputs);
+    QWidget *financialPanel();
+    QWidget *activityPanel();
     QWidget *companionPanel();
-    QWidget *activitySection(const QString &title, const QString &icon, const QColor &colour, const QString &location,
-                             const QList<DashboardActivityRow::Content> &rows);
-    void replacePanel(QWidget *&panel, QWidget *next, QVBoxLayout *holder);
+    KTCard *activitySection(const QString &title, const QString &name, const QString &icon, const QColor &colour,
+                            const QString &location, QVBoxLayout *&rows);
+    // Reuses the rows there are, adds or drops the difference.
+    void fillRows(QVBoxLayout *rows, const QList<DashboardActivityRow::Content> &contents, const QString &location);
 
     QLabel *m_title;
     QLabel *m_date;
@@ -116,15 +127,27 @@ private:
     QList<QScrollArea *> m_scrolls;
     QList<QVBoxLayout *> m_holders;
     QList<QWidget *> m_dividers;
-    // The three panels sit in holders of their own, so a new load swaps a panel's contents
-    // without moving the columns around.
+    // The three panels, moved between the columns as the width changes.
     QWidget *m_financialBox;
     QWidget *m_activityBox;
     QWidget *m_companionBox;
     QVBoxLayout *m_financialHolder;
     QVBoxLayout *m_activityHolder;
-    QWidget *m_financial = nullptr;
-    QWidget *m_activity = nullptr;
+    QLabel *m_netValue = nullptr;
+    QLabel *m_outstandingValue = nullptr;
+    QLabel *m_pipelineValue = nullptr;
+    QLabel *m_expensesValue = nullptr;
+    QLabel *m_clientsValue = nullptr;
+    QLabel *m_projectsValue = nullptr;
+    QLabel *m_fundsValue = nullptr;
+    KTCard *m_vatCard = nullptr;
+    ThresholdBar *m_vatBar = nullptr;
+    QWidget *m_nudge = nullptr;
+    KTCard *m_quotesCard = nullptr;
+    KTCard *m_invoicesCard = nullptr;
+    QVBoxLayout *m_quoteRows = nullptr;
+    QVBoxLayout *m_invoiceRows = nullptr;
+    KTCard *m_empty = nullptr;
     Columns m_columns = Columns::Three;
     bool m_arranged = false;
 };

@@ -222,8 +222,27 @@ TEST_F(DashboardBodyTest, RowsShowClientNumberTotalAndStatusInItsColour)
         EXPECT_EQ(content.amountText, c.amount) << c.row;
         EXPECT_EQ(content.statusText, c.status) << c.row;
         EXPECT_EQ(content.statusColour, c.colour) << c.row;
-        EXPECT_EQ(rows.front()->findChild<QLabel *>("rowStatus")->text(), c.status);
+        EXPECT_EQ(rows.front()->findChild<QLabel *>("rowClient")->text(), c.client);
+        EXPECT_EQ(rows.front()->findChild<QLabel *>("rowAmount")->text(), c.amount);
     }
+}
+
+TEST_F(DashboardBodyTest, ANewLoadKeepsAsManyRowsAsItHas)
+{
+    for (int i = 0; i < 5; ++i)
+        inputs.figures.recentQuotes.append(QJsonObject{{"quote_number", QStringLiteral("QUO-%1").arg(i)}});
+    show();
+    ASSERT_EQ(rowsIn("recentQuotes").size(), 5);
+    inputs.figures.recentQuotes = {json(R"({"quote_number": "QUO-9"})"), json(R"({"quote_number": "QUO-8"})")};
+    show();
+    const QList<DashboardActivityRow *> rows = rowsIn("recentQuotes");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0)->content().number, "QUO-9");
+    EXPECT_EQ(rows.at(1)->findChild<QLabel *>("rowNumber")->text(), "QUO-8");
+    inputs.figures.recentQuotes.clear();
+    show();
+    EXPECT_FALSE(visible("recentQuotes"));
+    EXPECT_TRUE(visible("emptyActivity"));
 }
 
 TEST_F(DashboardBodyTest, ColumnsFollowTheBodyWidth)

@@ -213,6 +213,12 @@ protected:
         return label ? label->text() : QStringLiteral("<none>");
     }
 
+    bool shown(const char *name) const
+    {
+        auto *widget = view->findChild<QWidget *>(QLatin1String(name));
+        return widget && widget->isVisible();
+    }
+
     QString messageText() const
     {
         KtMessageBar *bar = KtMessageBar::current(view.get());
@@ -293,7 +299,7 @@ TEST_F(DashboardStackTest, TheScreenShowsTheSeededCompanyAndItsRowsOpenTheirList
     // 10,000 + 2,750 - 500.
     EXPECT_EQ(labelText("netPositionValue"), "R12,250.00");
     EXPECT_EQ(screen->body()->columns(), WindowsDashboardBody::Columns::Three);
-    EXPECT_FALSE(view->findChild<QWidget *>("balanceNudge")) << "the opening balance is recorded";
+    EXPECT_FALSE(shown("balanceNudge")) << "the opening balance is recorded";
     savePictures(QStringLiteral("dashboard_seeded"));
 
     view->resize(860, 920);
@@ -328,9 +334,9 @@ TEST_F(DashboardStackTest, AnEmptyCompanyShowsZerosAndTheEmptyActivity)
     EXPECT_EQ(labelText("dashboardTitle"), "Good evening, Kestrel SA");
     EXPECT_EQ(labelText("netPositionValue"), "R0.00");
     EXPECT_FALSE(view->findChild<QLabel *>("unreadBadge")->isVisible());
-    EXPECT_TRUE(view->findChild<QWidget *>("emptyActivity"));
-    EXPECT_TRUE(view->findChild<QWidget *>("balanceNudge"));
-    EXPECT_FALSE(view->findChild<QWidget *>("vatCard"));
+    EXPECT_TRUE(shown("emptyActivity"));
+    EXPECT_TRUE(shown("balanceNudge"));
+    EXPECT_FALSE(shown("vatCard"));
     savePictures(QStringLiteral("dashboard_empty"));
 }
 
