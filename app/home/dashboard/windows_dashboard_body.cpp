@@ -14,6 +14,7 @@
 #include "app/ui/kt_section_header.h"
 #include "app/ui/kt_text_button.h"
 #include "app/ui/material_icon.h"
+#include "app/ui/row_keys.h"
 #include "app/ui/threshold_bar.h"
 #include "platform/router/router.h"
 
@@ -344,6 +345,7 @@ WindowsDashboardBody::WindowsDashboardBody(QWidget *parent)
     , m_activityHolder(new QVBoxLayout(m_activityBox))
 {
     setObjectName(QStringLiteral("dashboardBody"));
+    m_rowKeys = new RowKeys(this);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -550,6 +552,15 @@ void WindowsDashboardBody::setInputs(const DashboardBodyInputs &inputs)
         invoices.append(invoiceRow(row));
     fillRows(m_quoteRows, quotes, QStringLiteral("/quotes"));
     fillRows(m_invoiceRows, invoices, QStringLiteral("/invoices"));
+    // Up and Down walk the rows of both sections as one list.
+    m_rowKeys->clear();
+    for (const auto &[rows, location] : {std::pair(m_quoteRows, QStringLiteral("/quotes")),
+                                         std::pair(m_invoiceRows, QStringLiteral("/invoices"))}) {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (QWidget *row = rows->itemAt(i)->widget())
+                m_rowKeys->add(row, [this, location] { go(location); }, {});
+        }
+    }
     m_quotesCard->setVisible(!quotes.isEmpty());
     m_invoicesCard->setVisible(!invoices.isEmpty());
     m_empty->setVisible(quotes.isEmpty() && invoices.isEmpty());

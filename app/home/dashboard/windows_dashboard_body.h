@@ -19,6 +19,7 @@ namespace kestrel {
 
 class KTCard;
 class KtIconButton;
+class RowKeys;
 class ThresholdBar;
 
 // What the body shows: the company's settings it reads, the figures of the last load, the funds
@@ -148,6 +149,7 @@ private:
     QVBoxLayout *m_quoteRows = nullptr;
     QVBoxLayout *m_invoiceRows = nullptr;
     KTCard *m_empty = nullptr;
+    RowKeys *m_rowKeys = nullptr;
     Columns m_columns = Columns::Three;
     bool m_arranged = false;
 };

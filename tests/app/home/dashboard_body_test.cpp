@@ -31,6 +31,8 @@ protected:
         UiTiming::setScale(0);
         body.resize(1210, 858);
         body.show();
+        body.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&body));
         inputs.greeting = QStringLiteral("Good evening");
         inputs.today = QDate(2025, 12, 16);
         inputs.initialBalanceLocked = true;
@@ -296,8 +298,12 @@ TEST_F(DashboardBodyTest, ControlsNavigateOrAskForAReload)
     QSignalSpy reload(&body, &WindowsDashboardBody::refreshRequested);
 
     QTest::mouseClick(rowsIn("recentQuotes").front(), Qt::LeftButton);
+    // Down from the last quote reaches the first invoice, where Enter opens the invoices.
+    DashboardActivityRow *quote = rowsIn("recentQuotes").front();
+    quote->setFocus();
+    QTest::keyClick(quote, Qt::Key_Down);
     DashboardActivityRow *invoice = rowsIn("recentInvoices").front();
-    invoice->setFocus();
+    EXPECT_TRUE(invoice->hasFocus());
     QTest::keyClick(invoice, Qt::Key_Return);
     QTest::mouseClick(body.findChild<QPushButton *>("notificationsButton"), Qt::LeftButton);
     QTest::mouseClick(body.findChild<QPushButton *>("settingsButton"), Qt::LeftButton);
