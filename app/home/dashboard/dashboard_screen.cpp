@@ -81,7 +81,7 @@ void DashboardScreen::showBody()
     inputs.vatRegistered = settings.isVatRegistered;
     inputs.funds = settings.startingBalance + settings.cashDeposit;
     inputs.figures = m_figures;
-    const QDateTime now = Clock::now();
+    const QDateTime now = Clock::now().toTimeZone(Clock::localZone());
     inputs.greeting = DashboardFigures::greeting(now.time());
     inputs.today = now.date();
     m_body->setInputs(inputs);
