@@ -252,7 +252,7 @@ TEST_F(HomePagesTest, PagesOpenWhereTheyBelong)
 
 TEST_F(HomePagesTest, BackReturnsToThePreviousPageOrHome)
 {
-    enum class Press { Arrow, Escape, AltLeft, MouseBack };
+    enum class Press { Arrow, Escape, AltLeft, MouseBack, EscapeAfterALink };
     const struct {
         bool signedIn;
         const char *before; // pushed over this page; none: opened on its own
@@ -267,6 +267,7 @@ TEST_F(HomePagesTest, BackReturnsToThePreviousPageOrHome)
         {true, nullptr, "/settings/guide", Press::Escape, "/dashboard"},
         {true, "/invoices", "/settings/guide", Press::Arrow, "/invoices"},
         {true, "/quotes", "/terms", Press::MouseBack, "/quotes"},
+        {true, nullptr, "/settings/guide", Press::EscapeAfterALink, "/dashboard"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " after " << (c.before ? c.before : "nothing"));
@@ -291,6 +292,11 @@ TEST_F(HomePagesTest, BackReturnsToThePreviousPageOrHome)
         case Press::Escape: QTest::keyClick(m_view->windowHandle(), Qt::Key_Escape); break;
         case Press::AltLeft: QTest::keyClick(m_view->windowHandle(), Qt::Key_Left, Qt::AltModifier); break;
         case Press::MouseBack: QTest::mouseClick(page, Qt::BackButton); break;
+        case Press::EscapeAfterALink:
+            QTest::mouseClick(qobject_cast<UsageGuideScreen *>(page)->visitWebsiteButton(), Qt::LeftButton);
+            EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "the clicked link holds the focus";
+            QTest::keyClick(m_view->windowHandle(), Qt::Key_Escape);
+            break;
         }
         settle();
         EXPECT_EQ(m_router->location(), c.landsOn);
