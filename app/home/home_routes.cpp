@@ -1,6 +1,10 @@
 #include "app/home/home_routes.h"
 
 #include "app/home/dashboard/dashboard_screen.h"
+#include "app/home/pages/notifications_coming_screen.h"
+#include "app/home/pages/privacy_policy_screen.h"
+#include "app/home/pages/terms_screen.h"
+#include "app/home/pages/usage_guide_screen.h"
 
 namespace kestrel {
 
@@ -11,12 +15,18 @@ std::vector<router::Route> homeRoutes()
 {
     return {
         Route::path(QStringLiteral("/dashboard"), [](const RouteState &) { return new DashboardScreen; }),
+        Route::path(QStringLiteral("/notifications"), [](const RouteState &) { return new NotificationsComingScreen; }),
+        // Stands beside the settings screen's own route: the guide opens whether or not that one is in the table.
+        Route::path(QStringLiteral("/settings/guide"), [](const RouteState &) { return new UsageGuideScreen; }),
     };
 }
 
 std::vector<router::Route> homePublicRoutes()
 {
-    return {};
+    return {
+        Route::path(QStringLiteral("/terms"), [](const RouteState &) { return new TermsScreen; }),
+        Route::path(QStringLiteral("/privacy"), [](const RouteState &) { return new PrivacyPolicyScreen; }),
+    };
 }
 
 } // namespace kestrel

@@ -49,7 +49,6 @@ const QList<WalkthroughStep> &WalkthroughStep::ownerSteps()
         owner("/hr", "Team & HR", "Add and manage team members to support projects, job cards, and workflows."),
         owner("/support", "Support Tickets",
               "Raise, track, and resolve support tickets for issues that need attention."),
-        owner("/notifications", "Notifications", "Review alerts and updates from companion and internal workflows."),
         owner("/settings", "Settings & Guide", "Open Settings to configure your company and review the Usage Guide."),
         owner("/admin/timesheets", "Export Timesheets", "Export company timesheets for reporting and record keeping."),
         owner("/compliance", "Compliance Vault",

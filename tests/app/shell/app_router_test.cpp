@@ -106,8 +106,8 @@ TEST_F(AppRouterTest, PathsReachTheirScreens)
         EXPECT_EQ(qobject_cast<AppShell *>(view.currentPage()) != nullptr, shell == "owner");
         EXPECT_EQ(qobject_cast<ShellPlaceholderFrame *>(view.currentPage()) != nullptr, shell == "companion");
     }
-    // Areas whose screens are not built yet are not in the table.
-    appRouter->go("/notifications");
+    // A path no area builds ends on the error page.
+    appRouter->go("/inbox");
     EXPECT_TRUE(appRouter->current().failed());
     EXPECT_NE(qobject_cast<RouteErrorPage *>(view.currentPage()), nullptr);
 }

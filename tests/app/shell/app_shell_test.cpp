@@ -136,7 +136,7 @@ TEST_F(AppShellTest, TheMoreSheetOpensAndClosesEveryWay)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->geometry(), shell()->rect());
     EXPECT_EQ(sheet->panel()->height(), 480) << "0.6 of the window";
-    EXPECT_EQ(sheet->rows().size(), 16);
+    EXPECT_EQ(sheet->rows().size(), 15);
     savePng("shell_more_sheet.png");
 
     // Esc from inside the sheet closes it and does not reach the page behind.

@@ -68,7 +68,7 @@ TEST_F(WalkthroughTourTest, TheStoredIndexIsClampedIntoTheList)
     const struct {
         int stored, index;
         const char *counter;
-    } cases[] = {{40, 18, "Step 19 of 19"}, {-3, 0, "Step 1 of 19"}, {2, 2, "Step 3 of 19"}};
+    } cases[] = {{40, 17, "Step 18 of 18"}, {-3, 0, "Step 1 of 18"}, {2, 2, "Step 3 of 18"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         openTour("/inbox", c.stored);
@@ -90,28 +90,28 @@ TEST_F(WalkthroughTourTest, FollowsTheRouteUntilAButtonIsPressed)
     EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 0) << "following the route is not stored";
 
     press(card()->nextButton());
-    EXPECT_EQ(tour()->currentIndex(), 15);
-    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 15);
+    EXPECT_EQ(tour()->currentIndex(), 14);
+    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 14);
     EXPECT_EQ(location(), "/admin/timesheets");
     go("/quotes"); // by other means: the tour stays where the buttons put it
-    EXPECT_EQ(tour()->currentIndex(), 15);
+    EXPECT_EQ(tour()->currentIndex(), 14);
     EXPECT_TRUE(tour()->isVisible());
 }
 
 TEST_F(WalkthroughTourTest, NextWalksToTheUsageGuideAndCompletesOnTheLastStep)
 {
-    openTour("/sars", 17);
+    openTour("/sars", 16);
     press(card()->nextButton());
     EXPECT_EQ(title(), "Usage Guide") << "no jump back to Settings although the location begins with it";
     EXPECT_EQ(location(), "/settings/guide");
-    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 18);
+    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 17);
     EXPECT_FALSE(StorageService::isOwnerWalkthroughCompleted());
 
     press(card()->nextButton());
     EXPECT_FALSE(tour()->isTourShown());
     EXPECT_FALSE(tour()->isVisible());
     EXPECT_TRUE(StorageService::isOwnerWalkthroughCompleted());
-    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 18);
+    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 17);
 }
 
 TEST_F(WalkthroughTourTest, BackStaysOnTheFirstStepAndOpensItsRoute)
@@ -168,7 +168,7 @@ TEST_F(WalkthroughTourTest, TheOverlayCoversTheWindowAndHighlightsTheNavigation)
     } cases[] = {
         {1100, "/inbox", 0, QRect(0, 0, 230, 720)},
         {700, "/inbox", 0, QRect(0, 630, 700, 90)},
-        {1100, "/inbox", 18, QRect()},
+        {1100, "/inbox", 17, QRect()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);

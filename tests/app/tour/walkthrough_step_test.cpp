@@ -8,10 +8,10 @@ using namespace kestrel;
 TEST(WalkthroughStepTest, OwnerStepsInOrderWithTheirTexts)
 {
     const auto &steps = WalkthroughStep::ownerSteps();
-    ASSERT_EQ(steps.size(), 19);
+    ASSERT_EQ(steps.size(), 18);
     const QStringList routes = {"/dashboard", "/quotes", "/clients", "/invoices", "/fleet", "/finance/expenses",
                                 "/deals", "/products", "/projects", "/jobcards", "/finance/funds", "/hr",
-                                "/support", "/notifications", "/settings", "/admin/timesheets", "/compliance",
+                                "/support", "/settings", "/admin/timesheets", "/compliance",
                                 "/sars", "/settings/guide"};
     for (int i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
@@ -19,14 +19,14 @@ TEST(WalkthroughStepTest, OwnerStepsInOrderWithTheirTexts)
         EXPECT_EQ(steps[i].routePrefix, routes[i]);
         EXPECT_EQ(steps[i].navigationPath(), routes[i]);
         EXPECT_EQ(steps[i].audience, WalkthroughAudience::Owner);
-        EXPECT_EQ(steps[i].highlightNavigation, i != 18);
+        EXPECT_EQ(steps[i].highlightNavigation, i != 17);
     }
     EXPECT_EQ(steps[0].title, "Welcome to Kestrel SA");
     EXPECT_EQ(steps[0].body, "This walkthrough shows the fastest way to start recording your business.");
     EXPECT_EQ(steps[3].body, QString::fromUtf8("Turn a quote into an invoice when it\u2019s billable."));
     EXPECT_EQ(steps[4].title, "Fleet & Vehicles");
-    EXPECT_EQ(steps[18].title, "Usage Guide");
-    EXPECT_EQ(steps[18].body, "Open the Usage Guide for deeper workflow tips and export guidance.");
+    EXPECT_EQ(steps[17].title, "Usage Guide");
+    EXPECT_EQ(steps[17].body, "Open the Usage Guide for deeper workflow tips and export guidance.");
 }
 
 TEST(WalkthroughStepTest, CompanionStepsInOrderWithTheirTexts)
@@ -67,10 +67,11 @@ TEST(WalkthroughStepTest, TheFirstMatchingStepWins)
         const char *location;
         int index;
     } cases[] = {
-        {WalkthroughAudience::Owner, "/settings/guide", 14},
+        {WalkthroughAudience::Owner, "/settings/guide", 13},
         {WalkthroughAudience::Owner, "/quotes/create?from=x", 1},
         {WalkthroughAudience::Owner, "/finance/funds", 10},
         {WalkthroughAudience::Owner, "/inbox", -1},
+        {WalkthroughAudience::Owner, "/notifications", -1},
         {WalkthroughAudience::Companion, "/w/projects/p1/tasks", 1},
         {WalkthroughAudience::Companion, "/w/clients", -1},
     };
