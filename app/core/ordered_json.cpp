@@ -542,6 +542,51 @@ QByteArray number(const JsonNode &value)
     return text;
 }
 
+namespace {
+
+void appendCompact(QByteArray &out, const JsonNode &value)
+{
+    switch (value.kind()) {
+    case JsonNode::Kind::Null: out += "null"; return;
+    case JsonNode::Kind::Bool: out += value.toBool() ? "true" : "false"; return;
+    case JsonNode::Kind::Text: out += quoted(value.toText()); return;
+    case JsonNode::Kind::Array: {
+        out += '[';
+        bool first = true;
+        for (const JsonNode &element : value.elements()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            appendCompact(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case JsonNode::Kind::Object: {
+        out += '{';
+        bool first = true;
+        for (const auto &[name, member] : value.members()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += quoted(name);
+            out += ':';
+            appendCompact(out, member);
+        }
+        out += '}';
+        return;
+    }
+    default: out += number(value); return;
+    }
+}
+
+} // namespace
+
+QByteArray compact(const JsonNode &value)
+{
+    QByteArray out;
+    appendCompact(out, value);
+    return out;
+}
+
 QByteArray write(const JsonNode &value)
 {
     QByteArray bytes;
