@@ -209,9 +209,16 @@ bool CsvExportRows::headerLess(const QString &left, const QString &right)
 QStringList CsvExportRows::headerOf(const CsvRows &rows)
 {
     QSet<QString> names;
+    const JsonNode::Members *previous = nullptr;
     for (const JsonNode &row : rows) {
-        for (const auto &member : row.members())
+        const JsonNode::Members &members = row.members();
+        // Rows of one table mostly repeat the same names in the same order.
+        if (previous && std::equal(members.begin(), members.end(), previous->begin(), previous->end(),
+                                   [](const auto &left, const auto &right) { return left.first == right.first; }))
+            continue;
+        for (const auto &member : members)
             names.insert(member.first);
+        previous = &members;
     }
     QStringList header(names.begin(), names.end());
     std::sort(header.begin(), header.end(), &CsvExportRows::headerLess);
