@@ -1,6 +1,7 @@
 #include "app/core/ordered_json.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -313,7 +314,7 @@ private:
             skipBlanks();
             if (m_pos >= m_text.size() || m_text[m_pos] != '"')
                 return fail("member name expected");
-            std::optional<QString> name = string();
+            std::optional<QString> name = memberName();
             if (!name)
                 return std::nullopt;
             skipBlanks();
@@ -375,6 +376,27 @@ private:
         }
         m_pos += 4;
         return char16_t(code);
+    }
+
+    // Rows repeat the same member names: one shared copy of each keeps a large answer small.
+    std::optional<QString> memberName()
+    {
+        const qsizetype start = m_pos + 1;
+        qsizetype end = start;
+        while (end < m_text.size() && m_text[end] != '"') {
+            const unsigned char c = static_cast<unsigned char>(m_text[end]);
+            if (c == '\\' || c < 0x20)
+                return string();
+            ++end;
+        }
+        if (end >= m_text.size())
+            return string();
+        const QByteArrayView raw = m_text.sliced(start, end - start);
+        auto known = m_names.constFind(raw);
+        if (known == m_names.cend())
+            known = m_names.insert(raw, QString::fromUtf8(raw));
+        m_pos = end + 1;
+        return *known;
     }
 
     std::optional<QString> string()
@@ -481,6 +503,7 @@ private:
     QByteArrayView m_text;
     qsizetype m_pos = 0;
     QString m_error;
+    QHash<QByteArrayView, QString> m_names;
 };
 
 } // namespace
@@ -540,6 +563,51 @@ QByteArray number(const JsonNode &value)
     if (!text.contains('.') && !text.contains('e'))
         text += ".0";
     return text;
+}
+
+namespace {
+
+void appendCompact(QByteArray &out, const JsonNode &value)
+{
+    switch (value.kind()) {
+    case JsonNode::Kind::Null: out += "null"; return;
+    case JsonNode::Kind::Bool: out += value.toBool() ? "true" : "false"; return;
+    case JsonNode::Kind::Text: out += quoted(value.toText()); return;
+    case JsonNode::Kind::Array: {
+        out += '[';
+        bool first = true;
+        for (const JsonNode &element : value.elements()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            appendCompact(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case JsonNode::Kind::Object: {
+        out += '{';
+        bool first = true;
+        for (const auto &[name, member] : value.members()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += quoted(name);
+            out += ':';
+            appendCompact(out, member);
+        }
+        out += '}';
+        return;
+    }
+    default: out += number(value); return;
+    }
+}
+
+} // namespace
+
+QByteArray compact(const JsonNode &value)
+{
+    QByteArray out;
+    appendCompact(out, value);
+    return out;
 }
 
 QByteArray write(const JsonNode &value)

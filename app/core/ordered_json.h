@@ -68,6 +68,8 @@ namespace OrderedJson {
 // The value, or none when the text is not one JSON value in UTF-8 (error says where).
 std::optional<JsonNode> parse(QByteArrayView text, QString *error = nullptr);
 QByteArray write(const JsonNode &value);
+// One line without blanks, members in their own order: {"a":[1,1.5,"x"]}.
+QByteArray compact(const JsonNode &value);
 QByteArray quoted(QStringView text);
 QByteArray number(const JsonNode &value);
 } // namespace OrderedJson

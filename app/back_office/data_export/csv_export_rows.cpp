@@ -7,14 +7,11 @@
 #include "app/sales/invoice_payment_state.h"
 #include "app/settings/company_settings.h"
 
-#include <QCborValue>
-#include <QJsonDocument>
-#include <QLocale>
+#include <QHash>
+#include <QJsonObject>
 #include <QSet>
-#include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrel {
 
@@ -34,70 +31,92 @@ QString utcInstant(const QDateTime &moment)
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
 }
 
-QList<QJsonObject> extractChildren(QList<QJsonObject> &parents, const QString &member)
+const QString kUnreadable = QStringLiteral("The backend sent an answer that could not be read.");
+
+const JsonNode kMissing;
+
+const JsonNode &memberOf(const JsonNode &row, QStringView name)
 {
-    QList<QJsonObject> children;
-    for (QJsonObject &parent : parents) {
-        const QJsonValue rows = parent.take(member);
+    const JsonNode *value = row.find(name);
+    return value ? *value : kMissing;
+}
+
+// Moves the child rows out of their parents, which lose the member.
+CsvRows extractChildren(CsvRows &parents, QStringView member)
+{
+    CsvRows children;
+    for (JsonNode &parent : parents) {
+        if (!parent.isObject())
+            continue;
+        JsonNode::Members &members = parent.members();
+        const auto found =
+            std::find_if(members.begin(), members.end(), [member](const auto &entry) { return entry.first == member; });
+        if (found == members.end())
+            continue;
+        JsonNode rows = std::move(found->second);
+        members.erase(found);
         if (!rows.isArray())
             continue;
-        for (const QJsonValue &row : rows.toArray())
-            children.append(row.toObject());
+        for (JsonNode &row : rows.elements())
+            children.push_back(std::move(row));
     }
     return children;
 }
 
-QSet<QString> sourceIds(const BusinessTables &tables, const QString &member)
+QSet<QString> sourceIds(const BusinessTables &tables, QStringView member)
 {
     QSet<QString> ids;
-    for (const QList<QJsonObject> *rows : {&tables.quotes, &tables.invoices}) {
-        for (const QJsonObject &row : *rows) {
-            const QJsonValue source = row.value(member);
-            if (!source.isNull() && !source.isUndefined())
+    for (const CsvRows *rows : {&tables.quotes, &tables.invoices}) {
+        for (const JsonNode &row : *rows) {
+            const JsonNode &source = memberOf(row, member);
+            if (!source.isNull())
                 ids.insert(CsvExportRows::valueText(source));
         }
     }
     return ids;
 }
 
-void mark(QList<QJsonObject> &rows, const QSet<QString> &convertedIds)
+void mark(CsvRows &rows, const QSet<QString> &convertedIds)
 {
-    for (QJsonObject &row : rows) {
-        const QJsonValue id = row.value(QStringLiteral("id"));
-        const bool converted = !id.isNull() && !id.isUndefined() && convertedIds.contains(CsvExportRows::valueText(id));
-        row.insert(QStringLiteral("is_converted"), converted);
+    for (JsonNode &row : rows) {
+        if (!row.isObject())
+            continue;
+        const JsonNode &id = memberOf(row, u"id");
+        const bool converted = !id.isNull() && convertedIds.contains(CsvExportRows::valueText(id));
+        row.set(QStringLiteral("is_converted"), JsonNode::boolean(converted));
     }
 }
 
-QList<QJsonObject> optionalRow(const std::optional<QJsonObject> &row)
+CsvRows optionalRow(const JsonNode &row)
 {
-    return row ? QList<QJsonObject>{*row} : QList<QJsonObject>{};
+    return row.isObject() ? CsvRows{row} : CsvRows{};
 }
 
-double amountOf(const QJsonObject &row, const QString &column)
+double amountOf(const JsonNode &row, QStringView column)
 {
-    const QJsonValue value = row.value(column);
-    if (value.isNull() || value.isUndefined())
+    const JsonNode &value = memberOf(row, column);
+    switch (value.kind()) {
+    case JsonNode::Kind::Null:
         return 0;
-    if (!value.isDouble())
+    case JsonNode::Kind::Integer:
+    case JsonNode::Kind::Real:
+        return value.toReal();
+    default:
         throw AppException(QStringLiteral("Unexpected value in %1").arg(column));
-    return value.toDouble();
+    }
 }
 
-QString textOf(const QJsonObject &row, const QString &column)
+QString textOf(const JsonNode &row, QStringView column)
 {
-    const QJsonValue value = row.value(column);
-    if (value.isNull() || value.isUndefined())
-        return {};
-    return CsvExportRows::valueText(value);
+    return CsvExportRows::valueText(memberOf(row, column));
 }
 
-bool claimable(const QJsonObject &row)
+bool claimable(const JsonNode &row)
 {
-    const QJsonValue value = row.value(QStringLiteral("vat_claimable"));
-    if (value.isNull() || value.isUndefined())
+    const JsonNode &value = memberOf(row, u"vat_claimable");
+    if (value.isNull())
         return false;
-    if (!value.isBool())
+    if (value.kind() != JsonNode::Kind::Bool)
         throw AppException(QStringLiteral("Unexpected value in vat_claimable"));
     return value.toBool();
 }
@@ -113,29 +132,47 @@ const QStringList CsvExportRows::kSectionOrder = {
     QStringLiteral("tickets"),       QStringLiteral("team_members"),
 };
 
-QString CsvExportRows::valueText(const QJsonValue &value)
+CsvRows CsvExportRows::rowsOf(const QByteArray &body)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    if (body.trimmed().isEmpty())
         return {};
-    case QJsonValue::Bool:
+    std::optional<JsonNode> parsed = OrderedJson::parse(body);
+    if (!parsed)
+        throw AppException(kUnreadable);
+    if (parsed->isNull())
+        return {};
+    if (!parsed->isArray())
+        throw AppException(kUnreadable);
+    CsvRows rows = std::move(parsed->elements());
+    for (const JsonNode &row : rows)
+        if (!row.isObject())
+            throw AppException(kUnreadable);
+    return rows;
+}
+
+JsonNode CsvExportRows::singleRowOf(const QByteArray &body)
+{
+    CsvRows rows = rowsOf(body);
+    if (rows.size() > 1)
+        throw AppException(kUnreadable);
+    return rows.empty() ? JsonNode() : std::move(rows.front());
+}
+
+QString CsvExportRows::valueText(const JsonNode &value)
+{
+    switch (value.kind()) {
+    case JsonNode::Kind::Null:
+        return {};
+    case JsonNode::Kind::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return QString::number(number.toLongLong());
-        QString text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
-            text += QStringLiteral(".0");
-        return text;
-    }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case JsonNode::Kind::Integer:
+    case JsonNode::Kind::Real:
+        return QString::fromLatin1(OrderedJson::number(value));
+    case JsonNode::Kind::Text:
+        return value.toText();
+    case JsonNode::Kind::Array:
+    case JsonNode::Kind::Object:
+        return QString::fromUtf8(OrderedJson::compact(value));
     }
     return {};
 }
@@ -169,49 +206,61 @@ bool CsvExportRows::headerLess(const QString &left, const QString &right)
     return left < right; // UTF-16 code units: upper case and "_" before lower case
 }
 
-QStringList CsvExportRows::headerOf(const QList<QJsonObject> &rows)
+QStringList CsvExportRows::headerOf(const CsvRows &rows)
 {
     QSet<QString> names;
-    for (const QJsonObject &row : rows) {
-        for (auto it = row.begin(); it != row.end(); ++it)
-            names.insert(it.key());
+    const JsonNode::Members *previous = nullptr;
+    for (const JsonNode &row : rows) {
+        const JsonNode::Members &members = row.members();
+        // Rows of one table mostly repeat the same names in the same order.
+        if (previous && std::equal(members.begin(), members.end(), previous->begin(), previous->end(),
+                                   [](const auto &left, const auto &right) { return left.first == right.first; }))
+            continue;
+        for (const auto &member : members)
+            names.insert(member.first);
+        previous = &members;
     }
     QStringList header(names.begin(), names.end());
     std::sort(header.begin(), header.end(), &CsvExportRows::headerLess);
     return header;
 }
 
-CsvCell CsvExportRows::cellOf(const QJsonValue &value)
+CsvCell CsvExportRows::cellOf(const JsonNode &value)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    switch (value.kind()) {
+    case JsonNode::Kind::Null:
         return CsvCell(QString());
-    case QJsonValue::Bool:
-    case QJsonValue::Double:
+    case JsonNode::Kind::Bool:
+    case JsonNode::Kind::Integer:
+    case JsonNode::Kind::Real:
         return CsvCell::numeral(CsvExportRows::valueText(value));
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-    case QJsonValue::String:
+    case JsonNode::Kind::Text:
+    case JsonNode::Kind::Array:
+    case JsonNode::Kind::Object:
         break;
     }
     return CsvCell(CsvExportRows::valueText(value));
 }
 
-void CsvExportRows::appendSection(CsvWriter &writer, const QString &table, const QList<QJsonObject> &rows)
+void CsvExportRows::appendSection(CsvWriter &writer, const QString &table, const CsvRows &rows)
 {
     writer.addRow({u'[' + table + u']'});
-    if (rows.isEmpty()) {
+    if (rows.empty()) {
         writer.addRow({QStringLiteral("No records")});
     } else {
         const QStringList header = headerOf(rows);
         writer.addRow(QList<CsvCell>(header.begin(), header.end()));
+        // Each row's members go straight to their column; a member a row lacks stays empty.
+        QHash<QString, qsizetype> columnOf;
+        columnOf.reserve(header.size());
+        for (qsizetype i = 0; i < header.size(); ++i)
+            columnOf.insert(header[i], i);
+        const QList<CsvCell> emptyRow(header.size(), CsvCell(QString()));
         QList<CsvCell> cells;
-        cells.reserve(header.size());
-        for (const QJsonObject &row : rows) {
-            cells.clear();
-            for (const QString &name : header)
-                cells.append(cellOf(row.value(name)));
+        for (const JsonNode &row : rows) {
+            cells = emptyRow;
+            for (const auto &[name, value] : row.members())
+                cells[columnOf.value(name)] = cellOf(value);
             writer.addRow(cells);
         }
     }
@@ -220,17 +269,17 @@ void CsvExportRows::appendSection(CsvWriter &writer, const QString &table, const
 
 void CsvExportRows::markConverted(BusinessTables &tables)
 {
-    const QSet<QString> deals = sourceIds(tables, QStringLiteral("source_deal_id"));
-    const QSet<QString> projects = sourceIds(tables, QStringLiteral("source_project_id"));
+    const QSet<QString> deals = sourceIds(tables, u"source_deal_id");
+    const QSet<QString> projects = sourceIds(tables, u"source_project_id");
     mark(tables.deals, deals);
     mark(tables.projects, projects);
 }
 
 QByteArray CsvExportRows::allData(BusinessTables tables, const QString &companyId, const QDateTime &generatedAt)
 {
-    const QList<QJsonObject> quoteItems = extractChildren(tables.quotes, QStringLiteral("quote_items"));
-    const QList<QJsonObject> invoiceItems = extractChildren(tables.invoices, QStringLiteral("invoice_items"));
-    const QList<QJsonObject> tasks = extractChildren(tables.projects, QStringLiteral("tasks"));
+    const CsvRows quoteItems = extractChildren(tables.quotes, u"quote_items");
+    const CsvRows invoiceItems = extractChildren(tables.invoices, u"invoice_items");
+    const CsvRows tasks = extractChildren(tables.projects, u"tasks");
     markConverted(tables);
 
     CsvWriter writer(CsvWriter::LineEnds::CrLfBetween);
@@ -238,7 +287,7 @@ QByteArray CsvExportRows::allData(BusinessTables tables, const QString &companyI
     writer.addRow({QStringLiteral("Generated At"), BackupFile::createdAt(generatedAt.toTimeZone(Clock::localZone()))});
     writer.addRow({QStringLiteral("Company ID"), companyId});
     writer.addRow({});
-    const QList<const QList<QJsonObject> *> sections = {
+    const QList<const CsvRows *> sections = {
         nullptr, nullptr, &tables.clients, &tables.clientInteractions, &tables.deals, &tables.products,
         &tables.quotes, &quoteItems, &tables.invoices, &invoiceItems, &tables.expenses, &tables.projects,
         &tasks, &tables.shareholders, &tables.documents, &tables.tickets, &tables.teamMembers,
@@ -271,9 +320,9 @@ QString CsvExportRows::amountText(double amount)
     return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
 }
 
-QString CsvExportRows::dateCell(const QJsonValue &value)
+QString CsvExportRows::dateCell(const JsonNode &value)
 {
-    if (value.isNull() || value.isUndefined())
+    if (value.isNull())
         return {};
     const QString text = CsvExportRows::valueText(value);
     const QDateTime stamp = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -288,7 +337,7 @@ QString CsvExportRows::dateCell(const QJsonValue &value)
 }
 
 QByteArray CsvExportRows::sarsYearCsv(const SarsYear &year, const QString &companyName,
-                                      const QList<QJsonObject> &invoices, const QList<QJsonObject> &expenses)
+                                      const CsvRows &invoices, const CsvRows &expenses)
 {
     double invoiced = 0;
     double recognized = 0;
@@ -296,40 +345,40 @@ QByteArray CsvExportRows::sarsYearCsv(const SarsYear &year, const QString &compa
     double vatClaimable = 0;
     QList<QList<CsvCell>> invoiceRows;
     invoiceRows.reserve(invoices.size());
-    for (const QJsonObject &row : invoices) {
-        const double total = amountOf(row, QStringLiteral("total"));
-        const double revenue = InvoicePaymentState::recognizedRevenue(row);
+    for (const JsonNode &row : invoices) {
+        const double total = amountOf(row, u"total");
+        const double revenue = InvoicePaymentState::recognizedRevenue(row.toQJson().toObject());
         invoiced += total;
         recognized += revenue;
         invoiceRows.append({
-            textOf(row, QStringLiteral("invoice_number")),
-            dateCell(row.value(QStringLiteral("created_at"))),
-            textOf(row, QStringLiteral("client_name")),
-            textOf(row, QStringLiteral("status")),
-            CsvCell::numeral(amountText(amountOf(row, QStringLiteral("subtotal")))),
-            CsvCell::numeral(amountText(amountOf(row, QStringLiteral("vat_amount")))),
+            textOf(row, u"invoice_number"),
+            dateCell(memberOf(row, u"created_at")),
+            textOf(row, u"client_name"),
+            textOf(row, u"status"),
+            CsvCell::numeral(amountText(amountOf(row, u"subtotal"))),
+            CsvCell::numeral(amountText(amountOf(row, u"vat_amount"))),
             CsvCell::numeral(amountText(total)),
-            CsvCell::numeral(amountText(amountOf(row, QStringLiteral("amount_paid")))),
+            CsvCell::numeral(amountText(amountOf(row, u"amount_paid"))),
             CsvCell::numeral(amountText(revenue)),
-            textOf(row, QStringLiteral("payment_method")),
-            dateCell(row.value(QStringLiteral("paid_at"))),
-            textOf(row, QStringLiteral("source_deal_id")),
-            textOf(row, QStringLiteral("source_project_id")),
+            textOf(row, u"payment_method"),
+            dateCell(memberOf(row, u"paid_at")),
+            textOf(row, u"source_deal_id"),
+            textOf(row, u"source_project_id"),
         });
     }
     QList<QList<CsvCell>> expenseRows;
     expenseRows.reserve(expenses.size());
-    for (const QJsonObject &row : expenses) {
-        const double amount = amountOf(row, QStringLiteral("amount"));
-        const double vat = amountOf(row, QStringLiteral("vat_amount"));
+    for (const JsonNode &row : expenses) {
+        const double amount = amountOf(row, u"amount");
+        const double vat = amountOf(row, u"vat_amount");
         const bool isClaimable = claimable(row);
         expenseTotal += amount;
         if (isClaimable)
             vatClaimable += vat;
         expenseRows.append({
-            dateCell(row.value(QStringLiteral("date"))),
-            textOf(row, QStringLiteral("category")),
-            textOf(row, QStringLiteral("description")),
+            dateCell(memberOf(row, u"date")),
+            textOf(row, u"category"),
+            textOf(row, u"description"),
             CsvCell::numeral(amountText(amount)),
             isClaimable ? QStringLiteral("Yes") : QStringLiteral("No"),
             CsvCell::numeral(amountText(vat)),

@@ -10,6 +10,8 @@
 #include "app/settings/documents_service.h"
 #include "platform/supabase/supabase_client.h"
 
+#include <iterator>
+#include <vector>
 
 namespace kestrel {
 
@@ -26,20 +28,13 @@ QCoro::Task<QString> exportCompanyId()
     co_return *companyId;
 }
 
-QCoro::Task<supabase::PostgrestResponse> companyRow(supabase::SupabaseClient *client, QString companyId)
+QCoro::Task<QByteArray> companyRow(supabase::SupabaseClient *client, QString companyId)
 {
     co_return co_await client->from(QStringLiteral("companies"))
         .select()
         .eq(QStringLiteral("id"), companyId)
-        .maybeSingle()
-        .execute();
-}
-
-std::optional<QJsonObject> optionalObject(const supabase::PostgrestResponse &response)
-{
-    if (!response.data.isObject())
-        return std::nullopt;
-    return response.data.toObject();
+        .limit(1)
+        .executeText();
 }
 
 QDate today()
@@ -53,51 +48,64 @@ QCoro::Task<> DataExportService::exportAllBusinessData()
 {
     const QString companyId = co_await exportCompanyId();
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    // The answers are kept as sent, so a real such as 1500.0 is not written back as 1500.
     const auto rows = [client, companyId](const QString &table, const QString &columns, const QString &orderBy) {
         return client->from(table)
             .select(columns)
             .eq(kCompanyId, companyId)
             .order(orderBy, false, false)
-            .execute();
+            .executeText();
     };
     const QString all = QStringLiteral("*");
     // Started together, awaited in turn.
-    QCoro::Task<supabase::PostgrestResponse> company = companyRow(client, companyId);
-    QCoro::Task<supabase::PostgrestResponse> settings =
-        client->from(QStringLiteral("app_settings")).select().eq(kCompanyId, companyId).maybeSingle().execute();
-    QCoro::Task<supabase::PostgrestResponse> deals = rows(QStringLiteral("deals"), all, QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> products = rows(QStringLiteral("products"), all, QStringLiteral("name"));
-    QCoro::Task<supabase::PostgrestResponse> quotes =
+    QCoro::Task<QByteArray> company = companyRow(client, companyId);
+    QCoro::Task<QByteArray> settings =
+        client->from(QStringLiteral("app_settings")).select().eq(kCompanyId, companyId).limit(1).executeText();
+    QCoro::Task<QByteArray> deals = rows(QStringLiteral("deals"), all, QStringLiteral("created_at"));
+    QCoro::Task<QByteArray> products = rows(QStringLiteral("products"), all, QStringLiteral("name"));
+    QCoro::Task<QByteArray> quotes =
         rows(QStringLiteral("quotes"), QStringLiteral("*,quote_items(*)"), QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> invoices =
+    QCoro::Task<QByteArray> invoices =
         rows(QStringLiteral("invoices"), QStringLiteral("*,invoice_items(*)"), QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> expenses = rows(QStringLiteral("expenses"), all, QStringLiteral("date"));
-    QCoro::Task<supabase::PostgrestResponse> projects =
+    QCoro::Task<QByteArray> expenses = rows(QStringLiteral("expenses"), all, QStringLiteral("date"));
+    QCoro::Task<QByteArray> projects =
         rows(QStringLiteral("projects"), QStringLiteral("*,tasks(*)"), QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> shareholders =
-        rows(QStringLiteral("shareholders"), all, QStringLiteral("full_name"));
-    QCoro::Task<supabase::PostgrestResponse> documents =
-        rows(QStringLiteral("documents"), all, QStringLiteral("uploaded_at"));
-    QCoro::Task<supabase::PostgrestResponse> tickets = rows(QStringLiteral("tickets"), all, QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> team =
-        rows(QStringLiteral("team_members"), all, QStringLiteral("created_at"));
-    QCoro::Task<supabase::PostgrestResponse> clients = rows(QStringLiteral("clients"), all, QStringLiteral("name"));
+    QCoro::Task<QByteArray> shareholders = rows(QStringLiteral("shareholders"), all, QStringLiteral("full_name"));
+    QCoro::Task<QByteArray> documents = rows(QStringLiteral("documents"), all, QStringLiteral("uploaded_at"));
+    QCoro::Task<QByteArray> tickets = rows(QStringLiteral("tickets"), all, QStringLiteral("created_at"));
+    QCoro::Task<QByteArray> team = rows(QStringLiteral("team_members"), all, QStringLiteral("created_at"));
+    QCoro::Task<QByteArray> clients = rows(QStringLiteral("clients"), all, QStringLiteral("name"));
 
     BusinessTables tables;
-    tables.company = optionalObject(co_await std::move(company));
-    tables.appSettings = optionalObject(co_await std::move(settings));
-    tables.deals = asListOfMaps((co_await std::move(deals)).data);
-    tables.products = asListOfMaps((co_await std::move(products)).data);
-    tables.quotes = asListOfMaps((co_await std::move(quotes)).data);
-    tables.invoices = asListOfMaps((co_await std::move(invoices)).data);
-    tables.expenses = asListOfMaps((co_await std::move(expenses)).data);
-    tables.projects = asListOfMaps((co_await std::move(projects)).data);
-    tables.shareholders = asListOfMaps((co_await std::move(shareholders)).data);
-    tables.documents = asListOfMaps((co_await std::move(documents)).data);
-    tables.tickets = asListOfMaps((co_await std::move(tickets)).data);
-    tables.teamMembers = asListOfMaps((co_await std::move(team)).data);
-    tables.clients = asListOfMaps((co_await std::move(clients)).data);
-    tables.clientInteractions = co_await fetchClientInteractions(tables.clients);
+    tables.company = CsvExportRows::singleRowOf(co_await std::move(company));
+    tables.appSettings = CsvExportRows::singleRowOf(co_await std::move(settings));
+    tables.deals = CsvExportRows::rowsOf(co_await std::move(deals));
+    tables.products = CsvExportRows::rowsOf(co_await std::move(products));
+    tables.quotes = CsvExportRows::rowsOf(co_await std::move(quotes));
+    tables.invoices = CsvExportRows::rowsOf(co_await std::move(invoices));
+    tables.expenses = CsvExportRows::rowsOf(co_await std::move(expenses));
+    tables.projects = CsvExportRows::rowsOf(co_await std::move(projects));
+    tables.shareholders = CsvExportRows::rowsOf(co_await std::move(shareholders));
+    tables.documents = CsvExportRows::rowsOf(co_await std::move(documents));
+    tables.tickets = CsvExportRows::rowsOf(co_await std::move(tickets));
+    tables.teamMembers = CsvExportRows::rowsOf(co_await std::move(team));
+    tables.clients = CsvExportRows::rowsOf(co_await std::move(clients));
+
+    // The interactions of those clients: one read per client, all at once, joined in client order.
+    std::vector<QCoro::Task<QByteArray>> interactionReads;
+    interactionReads.reserve(tables.clients.size());
+    for (const JsonNode &row : tables.clients) {
+        const JsonNode *clientId = row.find(u"id");
+        interactionReads.push_back(client->from(QStringLiteral("client_interactions"))
+                                       .select()
+                                       .eq(QStringLiteral("client_id"), clientId ? clientId->scalarText() : QString())
+                                       .order(QStringLiteral("date"), false, false)
+                                       .executeText());
+    }
+    for (auto &read : interactionReads) {
+        CsvRows interactions = CsvExportRows::rowsOf(co_await std::move(read));
+        std::move(interactions.begin(), interactions.end(), std::back_inserter(tables.clientInteractions));
+    }
 
     const QByteArray bytes = CsvExportRows::allData(std::move(tables), companyId, Clock::now());
     co_await FileShareService::shareBytes(bytes, CsvExportRows::allDataFileName(today()));
@@ -109,8 +117,8 @@ QCoro::Task<> DataExportService::exportFinancialYearSarsCsv(CompanySettings sett
     const SarsYear year = CsvExportRows::sarsYear(settings, endingYear);
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
 
-    const std::optional<QJsonObject> company = optionalObject(co_await companyRow(client, companyId));
-    const supabase::PostgrestResponse invoices =
+    const JsonNode company = CsvExportRows::singleRowOf(co_await companyRow(client, companyId));
+    const QByteArray invoices =
         co_await client->from(QStringLiteral("invoices"))
             .select(QStringLiteral("invoice_number,client_name,status,subtotal,vat_amount,total,amount_paid,"
                                    "payment_method,paid_at,created_at,source_deal_id,source_project_id"))
@@ -118,20 +126,21 @@ QCoro::Task<> DataExportService::exportFinancialYearSarsCsv(CompanySettings sett
             .gte(QStringLiteral("created_at"), year.startInstant())
             .lt(QStringLiteral("created_at"), year.endExclusiveInstant())
             .order(QStringLiteral("created_at"), false, false)
-            .execute();
-    const supabase::PostgrestResponse expenses =
+            .executeText();
+    const QByteArray expenses =
         co_await client->from(QStringLiteral("expenses"))
             .select(QStringLiteral("date,category,description,amount,vat_claimable,vat_amount"))
             .eq(kCompanyId, companyId)
             .gte(QStringLiteral("date"), year.startDay.toString(Qt::ISODate))
             .lte(QStringLiteral("date"), year.endDay.toString(Qt::ISODate))
             .order(QStringLiteral("date"), false, false)
-            .execute();
+            .executeText();
 
-    const QJsonValue storedName = company ? company->value(QStringLiteral("name")) : QJsonValue();
-    const QString companyName = storedName.isString() ? storedName.toString() : settings.companyName;
+    const JsonNode *storedName = company.find(u"name");
+    const QString companyName =
+        storedName && storedName->kind() == JsonNode::Kind::Text ? storedName->toText() : settings.companyName;
     const QByteArray bytes =
-        CsvExportRows::sarsYearCsv(year, companyName, asListOfMaps(invoices.data), asListOfMaps(expenses.data));
+        CsvExportRows::sarsYearCsv(year, companyName, CsvExportRows::rowsOf(invoices), CsvExportRows::rowsOf(expenses));
     co_await FileShareService::shareBytes(bytes, year.fileName());
 }
 

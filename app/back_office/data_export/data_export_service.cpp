@@ -314,28 +314,4 @@ QCoro::Task<int> DataExportService::deleteCurrentCompanyData()
     co_return notRemoved;
 }
 
-QCoro::Task<QList<QJsonObject>> DataExportService::fetchClientInteractions(QList<QJsonObject> clients)
-{
-    QList<QJsonObject> rows;
-    if (clients.isEmpty())
-        co_return rows;
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    // Started together; joined in the order of the clients.
-    std::vector<QCoro::Task<supabase::PostgrestResponse>> reads;
-    reads.reserve(clients.size());
-    for (const QJsonObject &row : clients) {
-        const QString clientId = row.value(QStringLiteral("id")).toVariant().toString();
-        reads.push_back(client->from(QStringLiteral("client_interactions"))
-                            .select()
-                            .eq(QStringLiteral("client_id"), clientId)
-                            .order(QStringLiteral("date"), false, false)
-                            .execute());
-    }
-    for (auto &read : reads) {
-        const supabase::PostgrestResponse response = co_await std::move(read);
-        rows.append(asListOfMaps(response.data));
-    }
-    co_return rows;
-}
-
 } // namespace kestrel

@@ -54,8 +54,6 @@ public:
     // could not be removed (0 normally). A failed listing of the files stops it before any row goes.
     static QCoro::Task<int> deleteCurrentCompanyData();
 
-    // Shared by the backup and the CSV exports.
-    static QCoro::Task<QList<QJsonObject>> fetchClientInteractions(QList<QJsonObject> clients);
     // Null gives an empty list; an array gives its objects; anything else throws.
     static QList<QJsonObject> asListOfMaps(const QJsonValue &value);
 

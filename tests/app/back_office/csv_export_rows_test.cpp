@@ -3,9 +3,9 @@
 #include "app/core/app_exception.h"
 #include "app/core/build_settings.h"
 #include "app/core/clock.h"
+#include "app/core/ordered_json.h"
 #include "app/settings/company_settings.h"
 
-#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -16,9 +16,18 @@ namespace {
 
 const QTimeZone kJohannesburg("Africa/Johannesburg");
 
-QJsonObject row(const char *json)
+// Parsed as the export reads the backend's answers: literals keep their form.
+JsonNode value(const char *json)
 {
-    return QJsonDocument::fromJson(json).object();
+    std::optional<JsonNode> parsed = OrderedJson::parse(json);
+    if (!parsed)
+        throw std::invalid_argument(json);
+    return std::move(*parsed);
+}
+
+JsonNode row(const char *json)
+{
+    return value(json);
 }
 
 class CsvExportTest : public ::testing::Test {
@@ -56,14 +65,36 @@ TEST(CsvExportCells, TextsAreGuardedAndNumbersStayBare)
         {"-80.5", "-80.5"},
         {"-80", "-80"},
         {"1500", "1500"},
+        {"1500.0", "1500.0"},
+        {"1500.00", "1500.0"},
+        {"-80.00", "-80.0"},
+        {"0.1", "0.1"},
+        {"1e21", "1e+21"},
+        {"9007199254740993", "9007199254740993"},
         {"true", "true"},
         {"null", ""},
         {R"({"a":[1,"x"]})", "\"{\"\"a\"\":[1,\"\"x\"\"]}\""},
+        {R"({"z": 2.50, "a": [1500.0, {"k": null}]})", "\"{\"\"z\"\":2.5,\"\"a\"\":[1500.0,{\"\"k\"\":null}]}\""},
+        {R"([])", "[]"},
     };
-    for (const Case &c : cases) {
-        const QJsonValue value = QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0);
-        EXPECT_EQ(CsvExportRows::cellOf(value).encoded(), QString::fromUtf8(c.written)) << c.json;
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(CsvExportRows::cellOf(value(c.json)).encoded(), QString::fromUtf8(c.written)) << c.json;
+}
+
+TEST(CsvExportAnswers, RowsAreReadAsSentOrRefused)
+{
+    EXPECT_TRUE(CsvExportRows::rowsOf("").empty());
+    EXPECT_TRUE(CsvExportRows::rowsOf("null").empty());
+    EXPECT_TRUE(CsvExportRows::rowsOf(" [] ").empty());
+    const CsvRows rows = CsvExportRows::rowsOf(R"([{"id":1,"amount":1500.00},{"id":2}])");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(CsvExportRows::valueText(*rows[0].find(u"amount")), "1500.0");
+    for (const char *body : {R"({"id":1})", "[1]", R"([{"id":1})", "[{\"n\":\"\xff\"}]"})
+        EXPECT_THROW(CsvExportRows::rowsOf(body), AppException) << body;
+
+    EXPECT_TRUE(CsvExportRows::singleRowOf("[]").isNull());
+    EXPECT_EQ(CsvExportRows::singleRowOf(R"([{"id":"c1"}])"), row(R"({"id":"c1"})"));
+    EXPECT_THROW(CsvExportRows::singleRowOf("[{},{}]"), AppException);
 }
 
 TEST_F(CsvExportTest, AllDataWritesEverySectionWithChildrenAndConversions)
@@ -77,7 +108,7 @@ TEST_F(CsvExportTest, AllDataWritesEverySectionWithChildrenAndConversions)
     tables.invoices = {row(R"({"id":"i1","source_deal_id":"d2","source_project_id":"p1","invoice_items":[]})")};
     tables.projects = {row(R"({"id":"p1","tasks":[{"id":"t1","project_id":"p1"}]})"),
                        row(R"({"id":"p2","source_project_id":"p1"})")};
-    tables.expenses = {row(R"({"id":"e1","amount":-80.5})")};
+    tables.expenses = {row(R"({"id":"e1","amount":-80.5})"), row(R"({"id":"e2","amount":1500.00})")};
 
     const QString text = QString::fromUtf8(
         CsvExportRows::allData(tables, "c1", QDateTime(QDate(2025, 3, 1), QTime(9, 5, 7, 12), kJohannesburg)));
@@ -93,7 +124,7 @@ TEST_F(CsvExportTest, AllDataWritesEverySectionWithChildrenAndConversions)
         "[quote_items]\r\nid,quote_id\r\nqi1,q1\r\nqi2,q1\r\n\r\n"
         "[invoices]\r\nid,source_deal_id,source_project_id\r\ni1,d2,p1\r\n\r\n"
         "[invoice_items]\r\nNo records\r\n\r\n"
-        "[expenses]\r\nid,amount\r\ne1,-80.5\r\n\r\n"
+        "[expenses]\r\nid,amount\r\ne1,-80.5\r\ne2,1500.0\r\n\r\n"
         "[projects]\r\nid,is_converted,source_project_id\r\np1,true,\r\np2,false,p1\r\n\r\n"
         "[tasks]\r\nid,project_id\r\nt1,p1\r\n\r\n"
         "[shareholders]\r\nNo records\r\n\r\n[documents]\r\nNo records\r\n\r\n"
@@ -108,8 +139,8 @@ TEST_F(CsvExportTest, ProjectReferencedOnlyByAnotherProjectIsNotConverted)
     tables.projects = {row(R"({"id":"p1"})"), row(R"({"id":"p2","source_project_id":"p1"})"), row(R"({})")};
     tables.quotes = {row(R"({"source_project_id":null})")};
     CsvExportRows::markConverted(tables);
-    for (const QJsonObject &project : tables.projects)
-        EXPECT_EQ(project.value("is_converted"), QJsonValue(false));
+    for (const JsonNode &project : tables.projects)
+        EXPECT_EQ(project.find(u"is_converted") ? *project.find(u"is_converted") : JsonNode(), JsonNode::boolean(false));
 }
 
 TEST_F(CsvExportTest, FinancialYearBoundsAndNames)
@@ -152,7 +183,7 @@ TEST_F(CsvExportTest, FinancialYearFileTotalsAndRows)
     settings.financialYearEndMonth = 6;
     settings.financialYearEndDay = 30;
     const SarsYear year = CsvExportRows::sarsYear(settings, 2025);
-    const QList<QJsonObject> invoices = {
+    const CsvRows invoices = {
         row(R"({"invoice_number":"INV-3","client_name":"Acme, Ltd","status":"cancelled","subtotal":869.57,
                 "vat_amount":130.43,"total":1000,"amount_paid":0,"created_at":"2025-06-30T21:59:00+00:00"})"),
         row(R"({"invoice_number":"INV-2","client_name":"=cmd","status":"partly_paid","subtotal":869.57,
@@ -162,7 +193,7 @@ TEST_F(CsvExportTest, FinancialYearFileTotalsAndRows)
         row(R"({"invoice_number":"INV-1","status":"paid","total":250.5,"amount_paid":250.5,
                 "created_at":"2024-06-30T22:30:00+00:00","source_project_id":"p1"})"),
     };
-    const QList<QJsonObject> expenses = {
+    const CsvRows expenses = {
         row(R"({"date":"2025-06-30","category":"Fuel","description":"Trip \"north\"","amount":80,
                 "vat_claimable":null,"vat_amount":10.43})"),
         row(R"({"date":"2024-07-01","category":"Refund","description":"-credit","amount":-80,
@@ -227,8 +258,7 @@ TEST_F(CsvExportTest, DateCells)
         {R"("soonTbd")", "soon"},
     };
     for (const Case &c : cases) {
-        const QJsonValue value = QJsonDocument::fromJson(QByteArray("[") + c.json + "]").array().at(0);
-        EXPECT_EQ(CsvExportRows::dateCell(value), c.day) << c.json;
+        EXPECT_EQ(CsvExportRows::dateCell(value(c.json)), c.day) << c.json;
     }
 }
 

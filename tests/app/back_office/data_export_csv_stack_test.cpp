@@ -124,6 +124,8 @@ TEST_F(DataExportCsvStackTest, AllDataHoldsTheCompanyRowsWithChildSectionsAndNoO
     }
     const QByteArray invoice = R"({"invoice_number":"I-1","source_deal_id":")" + deal.value("id").toString().toUtf8() + "\"}";
     insert("invoices", invoice.constData());
+    // A numeric column keeps the scale it was given: the backend sends 1500.00 and 1500.
+    insert("app_settings", R"({"starting_balance":"1500.00","cash_deposit":1500})");
 
     // Another owner's client stays out of the file.
     const QString ownerEmail = owner.email;
@@ -146,6 +148,14 @@ TEST_F(DataExportCsvStackTest, AllDataHoldsTheCompanyRowsWithChildSectionsAndNoO
     EXPECT_TRUE(clients[1].startsWith(client.value("id").toString() + "," + companyId + ","));
     EXPECT_TRUE(clients[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",")) << clients[1].toStdString();
     EXPECT_TRUE(clients[1].contains(",'+27 82 555 0101")) << clients[1].toStdString();
+
+    const QStringList settings = section("app_settings");
+    ASSERT_EQ(settings.size(), 2) << sharedText.toStdString();
+    const QStringList settingsHeader = settings[0].split(',');
+    const QStringList settingsRow = settings[1].split(',');
+    ASSERT_EQ(settingsHeader.size(), settingsRow.size()) << settings[1].toStdString();
+    EXPECT_EQ(settingsRow.value(settingsHeader.indexOf("starting_balance")), "1500.0");
+    EXPECT_EQ(settingsRow.value(settingsHeader.indexOf("cash_deposit")), "1500");
 
     const QStringList quotes = section("quotes");
     ASSERT_EQ(quotes.size(), 2);
