@@ -35,6 +35,8 @@ declare
   -- Embedded children and derived marks belong to the file, not to the table.
   v_file_only constant text[] := array['quote_items', 'invoice_items', 'tasks', 'is_converted'];
   v_columns text[];
+  v_named bigint[];
+  v_strangers bigint;
   v_sets jsonb;
   v_set jsonb;
   v_dropped text[] := '{}';
@@ -63,14 +65,26 @@ begin
       v_count := v_count - v_doubles;
     end if;
 
-    -- The sets of members the rows carry (jsonb keeps an object's keys in one order, so equal sets
-    -- are equal arrays) and the members the table lacks.
-    select jsonb_agg(g.keys) into v_sets
-      from (select distinct to_jsonb(array(select jsonb_object_keys(i.r))) as keys
-              from pg_temp.restore_input i where i.tbl = p_table) g;
-    select coalesce(array_agg(distinct k order by k), '{}') into v_dropped
-      from jsonb_array_elements(v_sets) s, jsonb_array_elements_text(s) k
-     where not (k = any (v_columns)) and not (k = any (v_file_only));
+    -- Which columns the rows name, counted in one pass, and whether any row names a member the
+    -- table lacks; only then are those members looked for.
+    execute format('select array[%s], count(*) filter (where i.r - $2 <> ''{}''::jsonb) '
+                   'from pg_temp.restore_input i where i.tbl = $1',
+                   (select string_agg(format('count(*) filter (where i.r ? %L)', c), ', ') from unnest(v_columns) c))
+      into v_named, v_strangers using p_table, v_columns || v_file_only;
+    if v_strangers > 0 then
+      select coalesce(array_agg(distinct k order by k), '{}') into v_dropped
+        from pg_temp.restore_input i, jsonb_object_keys(i.r - (v_columns || v_file_only)) k
+       where i.tbl = p_table;
+    end if;
+    -- The sets of columns the rows name: one when every column is named by all rows or by none, else
+    -- each row's own (jsonb keeps an object's keys in one order, so equal sets are equal arrays).
+    if v_count = all (array(select n from unnest(v_named) n where n > 0)) then
+      v_sets := jsonb_build_array(to_jsonb(array(select c from unnest(v_columns, v_named) u(c, n) where n > 0)));
+    else
+      select jsonb_agg(g.keys) into v_sets
+        from (select distinct to_jsonb(array(select k from jsonb_object_keys(i.r) k where k = any (v_columns))) as keys
+                from pg_temp.restore_input i where i.tbl = p_table) g;
+    end if;
 
     -- A stored file outside the company's own folder is not the company's: the row keeps no path.
     if p_table = 'documents' then
@@ -86,9 +100,9 @@ begin
       raise exception 'This backup holds records of another company' using errcode = '42501';
     end if;
 
-    -- One statement per set of members: a member a row leaves out keeps the column's default on
-    -- insert and its stored value on update. A stored row the same to the byte as its restored one
-    -- (but for the stamp of its last change) is left alone.
+    -- One statement per set of columns: a column a row leaves out keeps its default on insert and
+    -- its stored value on update. A stored row the same to the byte as its restored one (but for the
+    -- stamp of its last change) is left alone, so restoring a company over itself writes little.
     for v_set in select value from jsonb_array_elements(v_sets) loop
       select coalesce(array_agg(c order by n), '{}') into v_keys
         from unnest(v_columns) with ordinality u(c, n)
@@ -97,25 +111,28 @@ begin
         raise exception 'A restored row needs at least one column' using errcode = '22023';
       end if;
       select string_agg(format('%I', k), ', '),
-             string_agg(case when k = 'company_id' then '$2'
+             string_agg(v, ', '),
+             string_agg(format('%1$I = excluded.%1$I', k), ', ') filter (where k <> 'id'),
+             format('row(%s)::record *= row(%s)::record',
+                    string_agg(format('s.%I', k), ', ') filter (where k <> 'updated_at'),
+                    string_agg(v, ', ') filter (where k <> 'updated_at'))
+        into v_list, v_values, v_updates, v_same
+        from (select k, case when k = 'company_id' then '$2'
                              when p_table = 'documents' and k = 'storage_path'
                                then 'case when kestrel_private.path_in_company(x.storage_path, $2) '
                                     'then x.storage_path else '''' end'
-                             else format('x.%I', k) end, ', '),
-             string_agg(format('%1$I = excluded.%1$I', k), ', ') filter (where k <> 'id'),
-             format('row(%s)::record *= row(%s)::record',
-                    string_agg(format('t.%I', k), ', ') filter (where k <> 'updated_at'),
-                    string_agg(format('excluded.%I', k), ', ') filter (where k <> 'updated_at'))
-        into v_list, v_values, v_updates, v_same
-        from unnest(v_keys) k;
+                             else format('x.%I', k) end as v
+                from unnest(v_keys) k) c;
       execute format('insert into %s as t (%s) select %s from pg_temp.restore_input i, '
-                     'jsonb_populate_record(null::%s, i.r) x where i.tbl = $1 %s '
-                     'on conflict (id) do update set %s where not (%s)',
+                     'jsonb_populate_record(null::%s, i.r) x where i.tbl = $1 %s %s '
+                     'on conflict (id) do update set %s',
                      v_regclass, v_list, v_values, v_regclass,
                      case when jsonb_array_length(v_sets) > 1
-                          then 'and to_jsonb(array(select jsonb_object_keys(i.r))) = $3' else '' end,
-                     coalesce(v_updates, 'id = excluded.id'), v_same)
-        using p_table, p_company, v_set;
+                          then 'and to_jsonb(array(select k from jsonb_object_keys(i.r) k where k = any ($4))) = $3' end,
+                     case when 'id' = any (v_keys)
+                          then format('and not exists (select 1 from %s s where s.id = x.id and %s)', v_regclass, v_same) end,
+                     coalesce(v_updates, 'id = excluded.id'))
+        using p_table, p_company, v_set, v_columns;
     end loop;
   end if;
 
