@@ -185,7 +185,9 @@ begin
   end if;
 
   -- Every row once, in the order given; the work table goes with the transaction.
-  drop table if exists pg_temp.restore_input;
+  if to_regclass('pg_temp.restore_input') is not null then
+    drop table pg_temp.restore_input;
+  end if;
   create temp table restore_input (
     o bigint generated always as identity,
     tbl text not null,

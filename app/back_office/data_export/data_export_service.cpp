@@ -92,7 +92,8 @@ qsizetype textBytesAtMost(QStringView text)
     qsizetype bytes = 2;
     for (const QChar c : text) {
         const char16_t unit = c.unicode();
-        if (unit < 0x20 || unit == u'"' || unit == u'\\' || unit == 0x7f)
+        // A control character or a surrogate (Qt escapes a lone one) may take six bytes.
+        if (unit < 0x20 || unit == u'"' || unit == u'\\' || unit == 0x7f || c.isSurrogate())
             bytes += 6;
         else if (unit < 0x80)
             bytes += 1;
