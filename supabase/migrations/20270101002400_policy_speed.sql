@@ -25,7 +25,8 @@ language sql stable
 security definer
 set search_path = ''
 as $$
-  select owns_company.company = any (array(select kestrel_private.caller_company_ids()))
+  select owns_company.company is not null
+     and owns_company.company = any (array(select kestrel_private.caller_company_ids()))
 $$;
 
 -- Every policy of a public table that calls owns_company on a column, directly or through the
