@@ -2,6 +2,9 @@
 -- table with one statement per set of members straight from there, where it used to gather the
 -- staged parts into one large document and rebuild each table's array several times over.
 
+-- A staged part is read once, moments after it came; compressing it costs more than it saves.
+alter table kestrel_private.backup_stage alter column rows set storage external;
+
 -- The caller's staged rows of one restore, in the order staged, removed from the stage.
 create function kestrel_private.take_staged_rows(p_restore uuid)
 returns table (table_name text, row_data jsonb)
@@ -158,6 +161,8 @@ create or replace function public.restore_company_backup(p_backup jsonb, p_resto
 language plpgsql
 security invoker
 set search_path = ''
+-- The rows of a large file are sorted and counted in memory rather than on disk.
+set work_mem = '64MB'
 as $$
 declare
   v_tables constant text[] := array['clients', 'products', 'team_members', 'shareholders', 'tickets', 'deals',

@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QIODevice>
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -110,8 +111,18 @@ qsizetype DataExportService::jsonBytesAtMost(const QJsonValue &value)
     switch (value.type()) {
     case QJsonValue::Bool:
         return 5;
-    case QJsonValue::Double:
-        return 32;
+    case QJsonValue::Double: {
+        // A whole number below 2^53 is written as its digits; anything else at most as
+        // "-2.2250738585072014e-308".
+        const double number = value.toDouble();
+        if (std::abs(number) < 9007199254740992.0 && number == std::trunc(number)) {
+            qsizetype digits = 1;
+            for (double rest = std::abs(number); rest >= 10; rest = std::floor(rest / 10))
+                ++digits;
+            return digits + (std::signbit(number) ? 1 : 0);
+        }
+        return 24;
+    }
     case QJsonValue::String:
         return textBytesAtMost(value.toString());
     case QJsonValue::Array: {
@@ -134,6 +145,29 @@ qsizetype DataExportService::jsonBytesAtMost(const QJsonObject &object)
     for (auto it = object.begin(); it != object.end(); ++it)
         bytes += textBytesAtMost(it.key()) + 1 + jsonBytesAtMost(it.value()) + 1;
     return bytes;
+}
+
+bool DataExportService::largerThanARequest(const QJsonObject &backup)
+{
+    // Counted row by row, so a large file is known as one after its first rows.
+    qsizetype bytes = 2;
+    for (auto it = backup.begin(); it != backup.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray()) {
+            const QJsonArray rows = value.toArray();
+            for (const QJsonValue &row : rows) {
+                bytes += jsonBytesAtMost(row) + 1;
+                if (bytes > kRequestBytes)
+                    return true;
+            }
+        } else {
+            bytes += jsonBytesAtMost(value);
+        }
+        bytes += textBytesAtMost(it.key()) + 4;
+        if (bytes > kRequestBytes)
+            return true;
+    }
+    return false;
 }
 
 QList<QPair<QString, QJsonArray>> DataExportService::backupTableRows(QJsonObject &backup)
@@ -413,7 +447,7 @@ QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject back
         // restore then takes them in one backend transaction: every row lands in the caller's company,
         // or nothing is written.
         QJsonValue restoreId = QJsonValue::Null;
-        if (jsonBytesAtMost(backup) > kRequestBytes) {
+        if (largerThanARequest(backup)) {
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             restoreId = id;
             QList<QPair<QString, QJsonArray>> tables = backupTableRows(backup);

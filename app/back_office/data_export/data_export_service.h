@@ -76,6 +76,8 @@ public:
     // without writing it.
     static qsizetype jsonBytesAtMost(const QJsonValue &value);
     static qsizetype jsonBytesAtMost(const QJsonObject &object);
+    // Whether the backup written whole might be more than kRequestBytes.
+    static bool largerThanARequest(const QJsonObject &backup);
     // Takes the arrays out of a backup as rows per table: children moved out of their parents into
     // their own table, a row named twice by its id kept once, as last given.
     static QList<QPair<QString, QJsonArray>> backupTableRows(QJsonObject &backup);
