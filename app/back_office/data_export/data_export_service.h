@@ -70,7 +70,7 @@ public:
     // Below the backend's limit on a request body, with room for the call around the rows.
     static constexpr qsizetype kRequestBytes = 900 * 1024;
     // Parts of a large backup sent at once.
-    static constexpr std::size_t kPartsInFlight = 4;
+    static constexpr std::size_t kPartsInFlight = 6;
 
     // The size of a value written as compact JSON, never less (escapes counted at their longest), found
     // without writing it.
