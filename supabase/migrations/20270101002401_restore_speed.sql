@@ -25,6 +25,50 @@ $$;
 revoke all on function kestrel_private.take_staged_rows(uuid) from public, anon;
 grant execute on function kestrel_private.take_staged_rows(uuid) to authenticated, service_role;
 
+-- True when a row of the restore's work table for this table names the id of a row of another
+-- company. The caller cannot see such rows, so this looks past row-level security; it answers
+-- nothing but yes or no, as ids_of_another_company does for a list of ids.
+create function kestrel_private.restore_input_of_another_company(p_table text, p_company uuid) returns boolean
+language plpgsql
+security definer
+set search_path = ''
+as $$
+declare
+  v_parent text;
+  v_link text;
+  v_found boolean;
+begin
+  case p_table
+    when 'quote_items' then v_parent := 'quotes'; v_link := 'quote_id';
+    when 'invoice_items' then v_parent := 'invoices'; v_link := 'invoice_id';
+    when 'tasks' then v_parent := 'projects'; v_link := 'project_id';
+    when 'client_interactions' then v_parent := 'clients'; v_link := 'client_id';
+    else
+      if p_table not in ('app_settings', 'clients', 'products', 'team_members', 'shareholders', 'tickets',
+                         'deals', 'projects', 'quotes', 'invoices', 'expenses', 'documents', 'vehicles',
+                         'fleet_trips', 'fleet_fuel_logs', 'fleet_maintenance', 'fleet_inspections',
+                         'fleet_incidents', 'job_cards', 'companion_time_entries', 'companion_presence',
+                         'companion_notifications') then
+        raise exception 'Unknown table %', p_table using errcode = '22023';
+      end if;
+  end case;
+  if v_parent is null then
+    execute format('select exists (select 1 from pg_temp.restore_input i join public.%I t on t.id = (i.r ->> ''id'')::uuid '
+                   'where i.tbl = $1 and i.r ? ''id'' and t.company_id <> $2)', p_table)
+      into v_found using p_table, p_company;
+  else
+    execute format('select exists (select 1 from pg_temp.restore_input i join public.%I t on t.id = (i.r ->> ''id'')::uuid '
+                   'join public.%I p on p.id = t.%I where i.tbl = $1 and i.r ? ''id'' and p.company_id <> $2)',
+                   p_table, v_parent, v_link)
+      into v_found using p_table, p_company;
+  end if;
+  return v_found;
+end
+$$;
+
+revoke all on function kestrel_private.restore_input_of_another_company(text, uuid) from public, anon;
+grant execute on function kestrel_private.restore_input_of_another_company(text, uuid) to authenticated, service_role;
+
 -- Writes one table's rows from the restore's work table into the company and adds what it did to
 -- the report.
 create function kestrel_private.restore_table(p_table text, p_company uuid, p_report jsonb)
@@ -97,9 +141,7 @@ begin
          and not kestrel_private.path_in_company(i.r ->> 'storage_path', p_company);
     end if;
 
-    if kestrel_private.ids_of_another_company(
-         p_table, array(select (i.r ->> 'id')::uuid from pg_temp.restore_input i where i.tbl = p_table and i.r ? 'id'),
-         p_company) then
+    if kestrel_private.restore_input_of_another_company(p_table, p_company) then
       raise exception 'This backup holds records of another company' using errcode = '42501';
     end if;
 
@@ -272,3 +314,4 @@ $$;
 
 drop function kestrel_private.restore_rows(text, jsonb, uuid, jsonb);
 drop function kestrel_private.take_staged_backup(uuid);
+drop function kestrel_private.ids_of_another_company(text, uuid[], uuid);
