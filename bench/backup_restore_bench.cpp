@@ -1,6 +1,6 @@
 // backup_restore_bench: the business backup of a large company (10,000 invoices of 5 items, 5,000
 // expenses) streamed into its share file, beside the raw fetch of the same rows in the same run, and
-// the restore of that file into the same company.
+// the restore of that file into the same company, and once into the company emptied by the reset.
 //
 //   backup_restore_bench --url URL --anon-key KEY --email EMAIL --password PASSWORD [--runs N]
 //
@@ -118,6 +118,18 @@ int main(int argc, char **argv)
                 restoredRows += rows;
         });
 
+        // Once more into a company emptied by the reset: every row a new one.
+        int freshRows = 0;
+        QElapsedTimer freshTimer;
+        runTask(DataExportService::deleteCurrentCompanyData(), kLimit);
+        freshTimer.start();
+        {
+            const RestoreReport report = runTask(DataExportService::restoreFromBackup(document), kLimit);
+            for (const auto &[table, rows] : report.rowsPerTable)
+                freshRows += rows;
+        }
+        const double freshMs = double(freshTimer.nsecsElapsed()) / 1e6;
+
         std::printf("backup_restore_bench: best of %d runs\n", owner->runs);
         std::printf("%-34s %9.1f ms   peak +%7.1f MB   %.1f MB of answers\n", "raw fetch of the backup's rows",
                     raw.bestMs, raw.peakGrowthKb / 1024.0, fetched / 1048576.0);
@@ -125,6 +137,8 @@ int main(int argc, char **argv)
                     backup.bestMs, backup.peakGrowthKb / 1024.0, fileSize / 1048576.0, backup.bestMs / raw.bestMs);
         std::printf("%-34s %9.1f ms   peak +%7.1f MB   %d rows   %.2fx the raw fetch\n", "restore of that file",
                     restore.bestMs, restore.peakGrowthKb / 1024.0, restoredRows, restore.bestMs / raw.bestMs);
+        std::printf("%-34s %9.1f ms   %d rows   %.2fx the raw fetch\n", "restore into the emptied company", freshMs,
+                    freshRows, freshMs / raw.bestMs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "backup_restore_bench: %s\n", error.what());
         return 1;

@@ -581,16 +581,26 @@ run_cases "company scope" authenticated "$A" \
   "the rule admits the caller's company|t|select kestrel_private.owns_company('$A_CO')" \
   "the rule refuses another, an unknown and no company|f f f|select concat_ws(' ', kestrel_private.owns_company('$B_CO'),
      kestrel_private.owns_company(gen_random_uuid()), kestrel_private.owns_company(null))" \
+  "the rule's list holds the caller's company alone|$A_CO|select string_agg(c::text, ',')
+     from kestrel_private.caller_company_ids() c" \
   "owners cannot add to the private schema|ERR:42501:*|create table kestrel_private.scratch (id int)"
 run_cases "company scope as anon" anon "" \
-  "anon may not ask the rule|ERR:42501:*|select kestrel_private.owns_company('$A_CO')"
+  "anon may not ask the rule|ERR:42501:*|select kestrel_private.owns_company('$A_CO')" \
+  "anon may not list the caller's companies|ERR:42501:*|select kestrel_private.caller_company_ids()"
 # Every policy of a company-scoped table or of storage must ask the rule in each of its clauses and
-# test no ownership of its own; public.companies holds the ownership itself.
+# test no ownership of its own; public.companies holds the ownership itself. Table policies take the
+# rule's list of the caller's companies once per statement; storage asks owns_company, which reads
+# the same list.
 check "company scope: every company-scoped policy asks the one rule" "t|" "$(sql <<'SQL'
 select count(*) > 0,
        coalesce(string_agg(tablename || '.' || policyname, ' ' order by tablename, policyname) filter (
-         where qual not like '%kestrel_private.owns_company(%'
-            or with_check not like '%kestrel_private.owns_company(%'
+         where (schemaname = 'public'
+                and (qual not like '%ARRAY( SELECT kestrel_private.caller_company_ids()%'
+                     or with_check not like '%ARRAY( SELECT kestrel_private.caller_company_ids()%'
+                     or concat(qual, with_check) like '%owns_company(%'))
+            or (schemaname = 'storage'
+                and (qual not like '%kestrel_private.owns_company(%'
+                     or with_check not like '%kestrel_private.owns_company(%'))
             or concat(qual, with_check) like '%auth.uid()%'), '')
   from pg_policies
  where (schemaname = 'public' and tablename <> 'companies'

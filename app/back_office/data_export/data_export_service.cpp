@@ -13,10 +13,13 @@
 #include "platform/supabase/supabase_client.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QUuid>
 #include <QIODevice>
 
+#include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -76,7 +79,214 @@ JsonNode firstRowOrNull(const QByteArray &body)
     return JsonNode();
 }
 
+// Parents whose rows carry their children's rows in the file.
+struct Embedded {
+    QLatin1StringView parent;
+    QLatin1StringView child;
+};
+constexpr Embedded kEmbedded[] = {{QLatin1StringView("projects"), QLatin1StringView("tasks")},
+                                  {QLatin1StringView("quotes"), QLatin1StringView("quote_items")},
+                                  {QLatin1StringView("invoices"), QLatin1StringView("invoice_items")}};
+
+qsizetype textBytesAtMost(QStringView text)
+{
+    qsizetype bytes = 2;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        // A control character or a surrogate (Qt escapes a lone one) may take six bytes.
+        if (unit < 0x20 || unit == u'"' || unit == u'\\' || unit == 0x7f || c.isSurrogate())
+            bytes += 6;
+        else if (unit < 0x80)
+            bytes += 1;
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
 } // namespace
+
+qsizetype DataExportService::jsonBytesAtMost(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return 5;
+    case QJsonValue::Double: {
+        // A whole number below 2^53 is written as its digits; anything else at most as
+        // "-2.2250738585072014e-308".
+        const double number = value.toDouble();
+        if (std::abs(number) < 9007199254740992.0 && number == std::trunc(number)) {
+            qsizetype digits = 1;
+            for (double rest = std::abs(number); rest >= 10; rest = std::floor(rest / 10))
+                ++digits;
+            return digits + (std::signbit(number) ? 1 : 0);
+        }
+        return 24;
+    }
+    case QJsonValue::String:
+        return textBytesAtMost(value.toString());
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        qsizetype bytes = 2;
+        for (const QJsonValue &element : array)
+            bytes += jsonBytesAtMost(element) + 1;
+        return bytes;
+    }
+    case QJsonValue::Object:
+        return jsonBytesAtMost(value.toObject());
+    default:
+        return 4;
+    }
+}
+
+qsizetype DataExportService::jsonBytesAtMost(const QJsonObject &object)
+{
+    qsizetype bytes = 2;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        bytes += textBytesAtMost(it.key()) + 1 + jsonBytesAtMost(it.value()) + 1;
+    return bytes;
+}
+
+bool DataExportService::largerThanARequest(const QJsonObject &backup)
+{
+    // Counted row by row, so a large file is known as one after its first rows.
+    qsizetype bytes = 2;
+    for (auto it = backup.begin(); it != backup.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray()) {
+            const QJsonArray rows = value.toArray();
+            for (const QJsonValue &row : rows) {
+                bytes += jsonBytesAtMost(row) + 1;
+                if (bytes > kRequestBytes)
+                    return true;
+            }
+        } else {
+            bytes += jsonBytesAtMost(value);
+        }
+        bytes += textBytesAtMost(it.key()) + 4;
+        if (bytes > kRequestBytes)
+            return true;
+    }
+    return false;
+}
+
+QList<QPair<QString, QJsonArray>> DataExportService::backupTableRows(QJsonObject &backup)
+{
+    QList<QPair<QString, QJsonArray>> tables;
+    const QStringList members = backup.keys();
+    for (const QString &member : members) {
+        const QJsonValue value = backup.value(member);
+        if (!value.isArray())
+            continue;
+        backup.remove(member);
+        tables.append({member, value.toArray()});
+    }
+    // Children leave their parents for their own table, which the backend takes like any other.
+    for (const Embedded &embedded : kEmbedded) {
+        QJsonArray *parents = nullptr;
+        for (auto &[name, rows] : tables)
+            if (name == embedded.parent)
+                parents = &rows;
+        if (!parents)
+            continue;
+        QJsonArray children;
+        for (qsizetype i = 0; i < parents->size(); ++i) {
+            QJsonValueRef parent = (*parents)[i];
+            if (!parent.isObject())
+                continue;
+            QJsonObject row = parent.toObject();
+            const QJsonValue embeddedRows = row.value(embedded.child);
+            if (!embeddedRows.isArray())
+                continue;
+            for (const QJsonValue &child : embeddedRows.toArray())
+                children.append(child);
+            row.remove(embedded.child);
+            parent = row;
+        }
+        if (children.isEmpty())
+            continue;
+        bool found = false;
+        for (auto &[name, rows] : tables)
+            if (name == embedded.child) {
+                for (const QJsonValue &child : std::as_const(children))
+                    rows.append(child);
+                found = true;
+            }
+        if (!found)
+            tables.append({QString(embedded.child), children});
+    }
+    // Parts travel side by side and reach the backend in any order, so a row named twice is kept
+    // here once, as last given.
+    for (auto &[name, rows] : tables) {
+        QHash<QString, qsizetype> last;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonValue id = rows.at(i).toObject().value(QStringLiteral("id"));
+            if (id.isString())
+                last.insert(id.toString(), i);
+        }
+        if (last.size() == rows.size())
+            continue;
+        QJsonArray kept;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonValue id = rows.at(i).toObject().value(QStringLiteral("id"));
+            if (!id.isString() || last.value(id.toString()) == i)
+                kept.append(rows.at(i));
+        }
+        rows = kept;
+    }
+    return tables;
+}
+
+QCoro::Task<> DataExportService::stageRows(supabase::SupabaseClient &client, QString restoreId,
+                                           QList<QPair<QString, QJsonArray>> tables)
+{
+    // Each part stays below the limit on a request body.
+    QList<QPair<QString, QJsonArray>> parts;
+    for (auto &[table, rows] : tables) {
+        QJsonArray part;
+        qsizetype partBytes = 0;
+        for (const QJsonValue &row : std::as_const(rows)) {
+            const qsizetype rowBytes = jsonBytesAtMost(row) + 1;
+            if (!part.isEmpty() && partBytes + rowBytes > kRequestBytes) {
+                parts.append({table, part});
+                part = QJsonArray();
+                partBytes = 0;
+            }
+            part.append(row);
+            partBytes += rowBytes;
+        }
+        if (!part.isEmpty())
+            parts.append({table, part});
+        rows = QJsonArray();
+    }
+
+    // A few parts travel at once; every call is settled before a failure goes on, so none is left on
+    // its way.
+    std::vector<QCoro::Task<supabase::PostgrestResponse>> calls;
+    calls.reserve(std::size_t(parts.size()));
+    std::exception_ptr failure;
+    std::size_t settled = 0;
+    for (qsizetype i = 0; i <= parts.size(); ++i) {
+        while (settled < calls.size() && (i == parts.size() || failure || calls.size() - settled >= kPartsInFlight)) {
+            try {
+                co_await std::move(calls[settled]);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            ++settled;
+        }
+        if (i == parts.size() || failure)
+            break;
+        const supabase::RpcParams stage{{QStringLiteral("p_restore"), restoreId},
+                                        {QStringLiteral("p_table"), parts[i].first},
+                                        {QStringLiteral("p_rows"), parts[i].second}};
+        calls.push_back(client.rpc(QStringLiteral("stage_backup_rows"), stage).execute());
+        parts[i].second = QJsonArray();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 void DataExportService::setFileChooser(FileChooser chooser)
 {
@@ -233,37 +443,15 @@ QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject back
         supabase::SupabaseClient *client = co_await SupabaseService::getClient();
         if (!SupabaseService::currentUser())
             throw AppException(QStringLiteral("Cannot restore backup without a signed-in user"));
-        // A request body is limited, so a large backup's rows go ahead in parts; the restore then takes
-        // them in one backend transaction: every row lands in the caller's company, or nothing is written.
+        // A request body is limited, so a large backup's rows go ahead in parts, several at a time; the
+        // restore then takes them in one backend transaction: every row lands in the caller's company,
+        // or nothing is written.
         QJsonValue restoreId = QJsonValue::Null;
-        if (QJsonDocument(backup).toJson(QJsonDocument::Compact).size() > kRequestBytes) {
-            restoreId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            const QStringList members = backup.keys();
-            for (const QString &member : members) {
-                const QJsonValue value = backup.value(member);
-                if (!value.isArray())
-                    continue;
-                const QJsonArray rows = value.toArray();
-                backup.remove(member);
-                QJsonArray part;
-                qsizetype partBytes = 0;
-                for (qsizetype i = 0; i <= rows.size(); ++i) {
-                    const qsizetype rowBytes =
-                        i < rows.size() ? QJsonDocument(rows.at(i).toObject()).toJson(QJsonDocument::Compact).size() : 0;
-                    if (!part.isEmpty() && (i == rows.size() || partBytes + rowBytes > kRequestBytes)) {
-                        const supabase::RpcParams stage{{QStringLiteral("p_restore"), restoreId},
-                                                        {QStringLiteral("p_table"), member},
-                                                        {QStringLiteral("p_rows"), part}};
-                        co_await client->rpc(QStringLiteral("stage_backup_rows"), stage).execute();
-                        part = QJsonArray();
-                        partBytes = 0;
-                    }
-                    if (i < rows.size()) {
-                        part.append(rows.at(i));
-                        partBytes += rowBytes + 1;
-                    }
-                }
-            }
+        if (largerThanARequest(backup)) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            restoreId = id;
+            QList<QPair<QString, QJsonArray>> tables = backupTableRows(backup);
+            co_await stageRows(*client, id, std::move(tables));
         }
         const supabase::RpcParams params{{QStringLiteral("p_backup"), backup}, {QStringLiteral("p_restore"), restoreId}};
         backup = QJsonObject();

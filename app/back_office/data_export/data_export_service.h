@@ -9,10 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
 namespace kestrel {
+
+namespace supabase {
+class SupabaseClient;
+}
 
 struct CompanySettings;
 
@@ -62,6 +67,21 @@ public:
     static constexpr int kStoragePage = 100;
     // Below the backend's limit on a request body, with room for the call around the rows.
     static constexpr qsizetype kRequestBytes = 900 * 1024;
+    // Parts of a large backup sent at once.
+    static constexpr std::size_t kPartsInFlight = 6;
+
+    // The size of a value written as compact JSON, never less (escapes counted at their longest), found
+    // without writing it.
+    static qsizetype jsonBytesAtMost(const QJsonValue &value);
+    static qsizetype jsonBytesAtMost(const QJsonObject &object);
+    // Whether the backup written whole might be more than kRequestBytes.
+    static bool largerThanARequest(const QJsonObject &backup);
+    // Takes the arrays out of a backup as rows per table: children moved out of their parents into
+    // their own table, a row named twice by its id kept once, as last given.
+    static QList<QPair<QString, QJsonArray>> backupTableRows(QJsonObject &backup);
+    // Stages the rows of a coming restore in parts below kRequestBytes, kPartsInFlight at a time.
+    static QCoro::Task<> stageRows(supabase::SupabaseClient &client, QString restoreId,
+                                   QList<QPair<QString, QJsonArray>> tables);
 
     // The checked backup in a file's bytes; throws the user's text of pickBackupFile.
     static QJsonObject readBackup(const QByteArray &bytes);

@@ -6,10 +6,13 @@
 #include "app/core/ordered_json.h"
 
 #include <QBuffer>
+#include <QJsonDocument>
 #include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace kestrel;
 
@@ -147,3 +150,66 @@ TEST(BackupFile, RefusesFilesOfAnotherShape)
 }
 
 } // namespace
+
+// The rows of a large restore, ready to go in parts.
+TEST(BackupStaging, SizeBoundIsNeverBelowTheWrittenSize)
+{
+    const QString lone = QString(QChar(0xd800)) + QStringLiteral("x");
+    const QJsonValue values[] = {
+        QJsonValue(),
+        QJsonValue(true),
+        QJsonValue(0),
+        QJsonValue(-1.2345678901234567e-300),
+        QJsonValue(std::numeric_limits<qint64>::min()),
+        QJsonValue(1e308),
+        QJsonValue(120.0),
+        QJsonValue(100000.0),
+        QJsonValue(-0.0),
+        QJsonValue(1e15),
+        QJsonValue(9007199254740991.0),
+        QJsonValue(0.1),
+        QJsonValue(-123456.789e-10),
+        QJsonValue(QString()),
+        QJsonValue(QStringLiteral("tab\there \"quoted\" back\\slash \x01\x1f\x7f")),
+        QJsonValue(QStringLiteral("Zoë Café — ünïcödé 漢字 \U0001F600")),
+        QJsonValue(lone),
+        QJsonArray{},
+        QJsonObject{},
+        QJsonArray{1, "two", QJsonArray{QJsonObject{{"k\n", 3.25}}}, QJsonValue()},
+        QJsonObject{{"é", QJsonArray{true, false}}, {"n", QJsonObject{{"deep", "\r\n"}}}},
+    };
+    for (const QJsonValue &value : values) {
+        const QByteArray written = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        EXPECT_GE(DataExportService::jsonBytesAtMost(value), written.size() - 2) << written.toStdString();
+    }
+}
+
+TEST(BackupStaging, ChildrenLeaveTheirParentsAndARowNamedTwiceIsKeptOnceAsLastGiven)
+{
+    const QJsonObject item1{{"id", "i1"}, {"invoice_id", "v1"}, {"description", "first"}};
+    const QJsonObject item1Again{{"id", "i1"}, {"invoice_id", "v1"}, {"description", "again"}};
+    const QJsonObject task{{"id", "t1"}, {"project_id", "p1"}};
+    QJsonObject backup{
+        {"_meta", QJsonObject{{"app", "Kestrel SA"}}},
+        {"company", QJsonObject{{"name", "Co"}}},
+        {"invoices", QJsonArray{QJsonObject{{"id", "v1"}, {"total", 1}, {"invoice_items", QJsonArray{item1}}},
+                                QJsonObject{{"id", "v2"}, {"invoice_items", QJsonArray{}}},
+                                QJsonObject{{"id", "v1"}, {"total", 2}, {"invoice_items", QJsonArray{item1Again}}}}},
+        {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"tasks", QJsonArray{task}}}}},
+        {"tasks", QJsonArray{QJsonObject{{"id", "t2"}, {"project_id", "p1"}}}},
+        {"clients", QJsonArray{QJsonObject{{"name", "no id"}}, QJsonObject{{"name", "no id"}}}},
+    };
+    const QList<QPair<QString, QJsonArray>> tables = DataExportService::backupTableRows(backup);
+
+    EXPECT_EQ(backup.keys(), (QStringList{"_meta", "company"})) << "rows leave the call's own document";
+    QMap<QString, QJsonArray> byName;
+    for (const auto &[name, rows] : tables)
+        byName.insert(name, rows);
+    EXPECT_EQ(byName.keys(), (QStringList{"clients", "invoice_items", "invoices", "projects", "tasks"}));
+    EXPECT_EQ(byName.value("invoices"),
+              (QJsonArray{QJsonObject{{"id", "v2"}}, QJsonObject{{"id", "v1"}, {"total", 2}}}));
+    EXPECT_EQ(byName.value("invoice_items"), QJsonArray{item1Again});
+    EXPECT_EQ(byName.value("projects"), (QJsonArray{QJsonObject{{"id", "p1"}}}));
+    EXPECT_EQ(byName.value("tasks"), (QJsonArray{QJsonObject{{"id", "t2"}, {"project_id", "p1"}}, task}));
+    EXPECT_EQ(byName.value("clients").size(), 2) << "rows without an id are all kept";
+}

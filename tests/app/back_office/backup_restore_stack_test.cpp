@@ -16,6 +16,7 @@
 #include "tests/support/run_task.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST_F(BackupRestoreStackTest, BackupResetRestoreGivesTheSameFileAndASecondResto
     blankStamps(third);
     EXPECT_EQ(OrderedJson::write(third).toStdString(), OrderedJson::write(expected).toStdString());
     EXPECT_EQ(superuserQuery("select count(*) from public.clients where company_id = $1::uuid", {newCompany.toUtf8()}), "1");
-    (void)before;
+    EXPECT_EQ(digestOf(newCompany), before) << "rows equal to the stored ones are not written again";
 }
 
 TEST_F(BackupRestoreStackTest, AFileNamingAnotherOwnersRowsWritesNothing)
@@ -243,6 +244,80 @@ TEST_F(BackupRestoreStackTest, AFileNamingAnotherOwnersRowsWritesNothing)
             << "the rows before the failing one are gone with it";
     }
     EXPECT_EQ(digestOf(other), otherBefore);
+}
+
+// Large enough to reach the backend in parts, several at a time: children embedded in their
+// parents, a row named twice, rows naming different columns, an unknown member and a foreign path.
+TEST_F(BackupRestoreStackTest, ALargeFileInPartsKeepsEveryRowOnceAndReportsAsASmallOne)
+{
+    const QString company = signUp(QStringLiteral("large"));
+    const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    QJsonArray invoices;
+    for (int i = 0; i < 1500; ++i) {
+        const QString id = uuid();
+        QJsonObject invoice{{"id", id}, {"invoice_number", QStringLiteral("I-%1").arg(i)}, {"client_name", "First"},
+                            {"notes", QString(700, QLatin1Char('n'))}};
+        QJsonArray items;
+        for (int k = 0; k < 2; ++k)
+            items.append(QJsonObject{{"id", uuid()}, {"invoice_id", id}, {"description", QString(150, QLatin1Char('d'))},
+                                     {"sort_order", k}});
+        invoice.insert("invoice_items", items);
+        invoices.append(invoice);
+    }
+    // The first invoice again at the end, with other items under the same ids: the last one counts.
+    QJsonObject again = invoices.at(0).toObject();
+    again.insert("client_name", "Last");
+    QJsonArray againItems = again.value("invoice_items").toArray();
+    for (qsizetype k = 0; k < againItems.size(); ++k) {
+        QJsonObject item = againItems.at(k).toObject();
+        item.insert("description", "Last item");
+        againItems.replace(k, item);
+    }
+    again.insert("invoice_items", againItems);
+    invoices.append(again);
+    QJsonObject withoutNotes = invoices.at(1).toObject();
+    withoutNotes.remove("notes");
+    withoutNotes.insert("shoe_size", 9);
+    invoices.replace(1, withoutNotes);
+    const QString firstId = again.value("id").toString();
+    const QString secondId = withoutNotes.value("id").toString();
+
+    const QJsonObject file{{"_meta", QJsonObject{{"app", "Kestrel SA"}}},
+                           {"company", QJsonObject{{"name", "Large (Pty) Ltd"}}},
+                           {"invoices", invoices},
+                           {"documents", QJsonArray{QJsonObject{{"id", uuid()}, {"name", "Deed"}, {"storage_path", "elsewhere/deed.pdf"}}}}};
+    ASSERT_GT(QJsonDocument(file).toJson(QJsonDocument::Compact).size(), 2 * DataExportService::kRequestBytes);
+
+    const RestoreReport report = runTask(DataExportService::restoreFromBackup(file));
+    EXPECT_EQ(report.rowsOf("invoices"), 1500);
+    EXPECT_EQ(report.rowsOf("invoice_items"), 3000);
+    EXPECT_EQ(report.rowsOf("documents"), 1);
+    EXPECT_EQ(report.droppedColumns, (QMap<QString, QStringList>{{"invoices", {"shoe_size"}}}));
+    EXPECT_EQ(report.emptiedDocumentPaths, QStringList{"elsewhere/deed.pdf"});
+
+    const QByteArray id = company.toUtf8();
+    EXPECT_EQ(superuserQuery("select count(*) from public.invoices where company_id = $1::uuid", {id}), "1500");
+    EXPECT_EQ(superuserQuery("select count(*) from public.invoice_items i join public.invoices v on v.id = i.invoice_id "
+                             "where v.company_id = $1::uuid",
+                             {id}),
+              "3000");
+    EXPECT_EQ(superuserQuery("select client_name || ' ' || string_agg(i.description, ',' order by i.sort_order) "
+                             "from public.invoices v join public.invoice_items i on i.invoice_id = v.id "
+                             "where v.id = $1::uuid group by v.client_name",
+                             {firstId.toUtf8()}),
+              "Last Last item,Last item");
+    EXPECT_EQ(superuserQuery("select coalesce(notes, '(none)') from public.invoices where id = $1::uuid", {secondId.toUtf8()}),
+              "(none)")
+        << "a member a row leaves out keeps the column's default";
+    EXPECT_EQ(superuserQuery("select count(*) from public.invoices where company_id = $1::uuid and notes is not null", {id}),
+              "1499");
+    EXPECT_EQ(superuserQuery("select name from public.companies where id = $1::uuid", {id}), "Large (Pty) Ltd");
+
+    // The same file again changes nothing and still reports every row.
+    const QByteArray before = digestOf(company);
+    const RestoreReport second = runTask(DataExportService::restoreFromBackup(file));
+    EXPECT_EQ(second.rowsOf("invoice_items"), 3000);
+    EXPECT_EQ(digestOf(company), before);
 }
 
 TEST_F(BackupRestoreStackTest, UnknownMembersAndForeignPathsAreReported)
