@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,6 +89,7 @@ public:
             m_text->setAccessibleName(label);
             m_text->setStyleSheet(editorSheet);
             m_text->setTabChangesFocus(true);
+            m_text->document()->setDocumentMargin(2);
             const int lineHeight = m_text->fontMetrics().lineSpacing();
             m_text->setFixedHeight(lines * lineHeight + 14);
             column->addWidget(m_text);
@@ -426,8 +428,10 @@ void SettingsForm::refill()
 
 void SettingsForm::showMessage(const QString &text, bool error)
 {
+    // On the next turn: a save started by the window closing must not build a message bar on a
+    // window that is being torn down; with the page gone the message is dropped.
     if (m_page)
-        m_page->showMessage(text, error);
+        QTimer::singleShot(0, m_page.data(), [page = m_page, text, error] { page->showMessage(text, error); });
 }
 
 ScreenPage *SettingsForm::page() const
