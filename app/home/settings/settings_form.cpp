@@ -385,7 +385,9 @@ QCoro::Task<> SettingsForm::save()
         const CompanySettings record = updated();
         reached = co_await m_holder.save(record);
         if (self) {
-            m_baseline = record;
+            // The holder emits only for a record that differs; the form shows the stored (trimmed)
+            // values either way.
+            refill();
             co_await loadSummary();
         }
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "app/core/app_exception.h"
 #include "app/core/supabase_service.h"
 #include "app/home/settings/logo_image.h"
+#include "app/rendering/document_preview_dialog.h"
 #include "app/settings/settings_cache.h"
 #include "app/settings/settings_provider.h"
 #include "app/ui/app_theme.h"
@@ -20,6 +21,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -156,6 +159,44 @@ TEST_F(SettingsScreenTest, FillsFromTheHolderTrimsAndComparesTheWayItSaves)
     form.setYearEndMonth(2);
     form.setRequiredRoles({"member"});
     EXPECT_TRUE(form.hasUnsavedChanges());
+
+    // A save from elsewhere refills the form; its unsaved edits give way.
+    test::runTask(settingsProvider().save(settingsProvider().state().copyWith({.city = "Oudtshoorn"})));
+    EXPECT_EQ(form.text("city"), "Oudtshoorn");
+    EXPECT_EQ(form.requiredRoles(), QStringList());
+    EXPECT_FALSE(form.hasUnsavedChanges());
+
+    // Saving text that differs only by white space still shows the stored, trimmed text.
+    form.setText("city", "  Oudtshoorn ");
+    test::runTask(form.save());
+    EXPECT_EQ(form.text("city"), "Oudtshoorn");
+}
+
+TEST_F(SettingsScreenTest, PreviewShowsTheSampleQuoteInThatTemplateAndKeepsTheDefault)
+{
+    SettingsWindow &w = open();
+    w.showTab(SettingsScreen::Documents);
+    auto *tab = w.tab<DocumentsTab>();
+    TemplateCard *slate = tab->cards().at(int(DocTemplate::SlateMinimal));
+    slate->previewButton()->click();
+    DocumentPreviewDialog *preview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        preview = w.view->window()->findChild<DocumentPreviewDialog *>();
+        return preview && preview->isVisible();
+    }, 5000));
+    EXPECT_EQ(preview->currentTemplate(), DocTemplate::SlateMinimal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isBuilding() && preview->document()->pageCount() > 0; }, 15000));
+    QString text;
+    for (int page = 0; page < preview->document()->pageCount(); ++page)
+        text += preview->document()->getAllText(page).text();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text = text.simplified();
+    EXPECT_TRUE(text.contains("North Ridge Client")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Primary service scope"));
+    EXPECT_TRUE(text.contains("calm blue accents")) << "the template's own sample note";
+    preview->closePreview();
+    EXPECT_EQ(settingsProvider().state().defaultDocTemplateId, "corporate");
+    EXPECT_TRUE(tab->cards().front()->isSelected());
 }
 
 TEST_F(SettingsScreenTest, TemplateCardsStoreAtOnceAndTheChosenOneDoesNothing)
