@@ -83,6 +83,12 @@ public:
             m_line->setAccessibleName(label);
             m_line->setStyleSheet(editorSheet);
             m_line->setMinimumHeight(28);
+            if (key == QLatin1String("email"))
+                m_line->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+            else if (key == QLatin1String("phone"))
+                m_line->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+            else if (key == QLatin1String("payment_terms_days") || key == QLatin1String("sars_reminder_days_before"))
+                m_line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             column->addWidget(m_line);
         } else {
             m_text = new QPlainTextEdit;

@@ -336,6 +336,11 @@ TEST_F(SettingsScreenTest, ShortcutsSwitchTabsAndSave)
     w.waitForMessage("Settings saved");
     EXPECT_EQ(settingsProvider().state().phone, "011 222 3333");
     EXPECT_EQ(w.form().text("phone"), "011 222 3333") << "the form shows the trimmed value";
+
+    // F5 opens the screen anew.
+    const QPointer<SettingsScreen> before = w.screen();
+    QTest::keyClick(w.screen(), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.screen() && w.screen() != before.data(); }, 5000));
 }
 
 TEST_F(SettingsScreenTest, PicturesOfTheCompanyAndDocumentsTabs)
