@@ -205,6 +205,11 @@ void TemplateCard::paintEvent(QPaintEvent *)
     }
 }
 
+void TemplateCard::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void TemplateCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
