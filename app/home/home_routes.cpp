@@ -5,6 +5,7 @@
 #include "app/home/pages/privacy_policy_screen.h"
 #include "app/home/pages/terms_screen.h"
 #include "app/home/pages/usage_guide_screen.h"
+#include "app/home/settings/settings_screen.h"
 
 namespace kestrel {
 
@@ -16,8 +17,8 @@ std::vector<router::Route> homeRoutes()
     return {
         Route::path(QStringLiteral("/dashboard"), [](const RouteState &) { return new DashboardScreen; }),
         Route::path(QStringLiteral("/notifications"), [](const RouteState &) { return new NotificationsComingScreen; }),
-        // Stands beside the settings screen's own route: the guide opens whether or not that one is in the table.
-        Route::path(QStringLiteral("/settings/guide"), [](const RouteState &) { return new UsageGuideScreen; }),
+        Route::path(QStringLiteral("/settings"), [](const RouteState &) { return new SettingsScreen; },
+                    {Route::path(QStringLiteral("guide"), [](const RouteState &) { return new UsageGuideScreen; })}),
     };
 }
 

@@ -3,12 +3,14 @@
 #include "app/core/app_exception.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/detach.h"
+#include "app/core/preferences_store.h"
 #include "app/core/signal_wait.h"
 #include "app/settings/company_settings_service.h"
 #include "app/desktop/notification_service.h"
 #include "app/settings/settings_cache.h"
 #include "app/core/supabase_service.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -50,6 +52,48 @@ void setFundsDirtyQuietly(const QString &user, bool dirty)
     }
 }
 
+// What the backend held when this computer last read or wrote it, kept with the company it
+// belongs to, so a save that waited for the backend still sends only what changed.
+QString heldKey(const QString &user)
+{
+    return QStringLiteral("company_settings_held_") + user;
+}
+
+void rememberHeld(const QString &user, const QString &companyId, const CompanySettings &held)
+{
+    try {
+        const QJsonObject entry{{QStringLiteral("company_id"), companyId}, {QStringLiteral("row"), held.toRow()}};
+        const auto store = PreferencesStore::open();
+        store->setValue(heldKey(user), QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+        PreferencesStore::commit(*store);
+    } catch (...) {
+        // Without it the next push after a restart sends the whole record.
+    }
+}
+
+std::optional<CompanySettings> recallHeld(const QString &user, const QString &companyId)
+{
+    try {
+        const QJsonObject entry =
+            QJsonDocument::fromJson(PreferencesStore::open()->value(heldKey(user)).toString().toUtf8()).object();
+        if (entry.value(QStringLiteral("company_id")).toString() != companyId)
+            return std::nullopt;
+        return CompanySettings::fromRow(entry.value(QStringLiteral("row")).toObject());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void forgetHeld(const QString &user)
+{
+    try {
+        const auto store = PreferencesStore::open();
+        store->remove(heldKey(user));
+        PreferencesStore::commit(*store);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 SettingsNotifier::SettingsNotifier(QObject *parent)
@@ -86,6 +130,7 @@ void SettingsNotifier::onAuthEvent(supabase::AuthChangeEvent event)
     switch (event) {
     case supabase::AuthChangeEvent::SignedOut:
         SupabaseService::clearCompanyIdCache();
+        m_held.reset();
         ++m_loadSequence; // a load still waiting belongs to the user who left
         setState(CompanySettings{}, Origin::Default, std::nullopt);
         break;
@@ -139,6 +184,12 @@ QCoro::Task<> SettingsNotifier::load()
         bool unsent = false;
         if (local.dirty && unchangedByUser()) {
             if (trustworthy) {
+                if (!m_held || m_heldCompany != *companyId) {
+                    if (std::optional<CompanySettings> held = recallHeld(user, *companyId)) {
+                        m_held = std::move(held);
+                        m_heldCompany = *companyId;
+                    }
+                }
                 const bool pushed = co_await pushSettingsInTurn(m_state, *companyId);
                 if (!self)
                     co_return;
@@ -170,21 +221,29 @@ QCoro::Task<> SettingsNotifier::load()
         if (unsent)
             co_return;
 
-        const std::optional<CompanySettings> stored = co_await CompanySettingsService::fetch(*companyId, m_state);
-        if (!self || !stored)
+        const std::optional<CompanySettingsService::Fetched> fetched =
+            co_await CompanySettingsService::fetchWithHeld(*companyId, m_state);
+        if (!self || !fetched)
             co_return;
         // A newer load, a change by the user or another sign-in wins over this answer.
         if (sequence != m_loadSequence || !unchangedByUser() || currentUserKey() != user)
             co_return;
-        setState(*stored, Origin::Backend, user);
-        SettingsCache::write(user, *stored);
-        co_await NotificationService::syncAllReminders(*stored);
+        // Not while a push runs: the rows may have been read before it landed.
+        if (!m_pushing) {
+            m_held = fetched->held;
+            m_heldCompany = *companyId;
+            rememberHeld(user, *companyId, fetched->held);
+        }
+        const CompanySettings stored = fetched->record;
+        setState(stored, Origin::Backend, user);
+        SettingsCache::write(user, stored);
+        co_await NotificationService::syncAllReminders(stored);
     } catch (...) {
         // Backend trouble: the state keeps what the cache gave; the flags bring the next load back.
     }
 }
 
-QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
+QCoro::Task<bool> SettingsNotifier::save(CompanySettings settings)
 {
     QPointer<SettingsNotifier> self(this);
     const quint64 generation = ++m_settingsGeneration;
@@ -194,13 +253,14 @@ QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
     SettingsCache::write(user, settings);
     setDirtyQuietly(user, true);
     if (!userId)
-        co_return;
+        co_return true;
 
+    bool pushed = false;
     try {
         const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId(settings.companyName);
         if (!self || !companyId)
-            co_return;
-        const bool pushed = co_await pushSettingsInTurn(settings, *companyId);
+            co_return false;
+        pushed = co_await pushSettingsInTurn(settings, *companyId);
         co_await NotificationService::syncAllReminders(settings);
         // A later save keeps the flag until its own push got through.
         if (pushed && self && generation == m_settingsGeneration)
@@ -209,6 +269,7 @@ QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
         // The dirty flag stays set: the next load sends the record.
     }
     DashboardRefresh::ping(QStringLiteral("settings_saved"));
+    co_return pushed;
 }
 
 QCoro::Task<> SettingsNotifier::setTheme(QString themeId)
@@ -269,6 +330,7 @@ QCoro::Task<> SettingsNotifier::saveFunds(CompanySettings record, QString reason
 void SettingsNotifier::clearLocalSettings()
 {
     SettingsCache::clear(currentUserKey());
+    forgetHeld(currentUserKey());
 }
 
 QCoro::Task<bool> SettingsNotifier::acquirePush()
@@ -298,7 +360,24 @@ QCoro::Task<bool> SettingsNotifier::pushSettingsInTurn(CompanySettings settings,
         if (self)
             self->releasePush();
     });
-    co_return co_await CompanySettingsService::pushSettings(std::move(settings), std::move(companyId));
+    QPointer<SettingsNotifier> self(this);
+    bool pushed = false;
+    if (m_held && m_heldCompany == companyId) {
+        const QStringList columns = CompanySettingsService::changedColumns(*m_held, settings);
+        pushed = true;
+        if (!columns.isEmpty())
+            pushed = co_await CompanySettingsService::pushColumns(settings, columns, companyId);
+    } else {
+        pushed = co_await CompanySettingsService::pushSettings(settings, companyId);
+    }
+    if (!self)
+        co_return pushed;
+    if (pushed) {
+        m_held = settings;
+        m_heldCompany = companyId;
+        rememberHeld(currentUserKey(), companyId, settings);
+    }
+    co_return pushed;
 }
 
 QCoro::Task<> SettingsNotifier::writeFundsInTurn(CompanySettings settings, QString companyId)
