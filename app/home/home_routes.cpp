@@ -1,5 +1,7 @@
 #include "app/home/home_routes.h"
 
+#include "app/home/settings/settings_screen.h"
+
 namespace kestrel {
 
 using router::Route;
@@ -7,7 +9,9 @@ using router::RouteState;
 
 std::vector<router::Route> homeRoutes()
 {
-    return {};
+    return {
+        Route::path(QStringLiteral("/settings"), [](const RouteState &) { return new SettingsScreen; }),
+    };
 }
 
 std::vector<router::Route> homePublicRoutes()

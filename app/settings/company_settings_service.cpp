@@ -117,7 +117,85 @@ QCoro::Task<bool> upsertAppSettings(QJsonObject payload)
     }
 }
 
+// Updates the given `app_settings` columns of the company's row; a company without a row gets
+// the whole payload. A column the backend lacks is dropped as in upsertAppSettings.
+QCoro::Task<bool> updateAppSettings(CompanySettings settings, QString companyId, QJsonObject values)
+{
+    supabase::SupabaseClient *client = nullptr;
+    try {
+        client = co_await SupabaseService::getClient();
+    } catch (...) {
+        co_return false;
+    }
+    while (true) {
+        QString failure;
+        try {
+            QJsonObject body = values;
+            body.insert(QStringLiteral("updated_at"), LocalTimestamp::now());
+            const supabase::PostgrestResponse answer = co_await client->from(kAppSettings)
+                                                           .update(body)
+                                                           .eq(QStringLiteral("company_id"), companyId)
+                                                           .select(QStringLiteral("company_id"))
+                                                           .execute();
+            if (!answer.rows().isEmpty())
+                co_return true;
+            break;
+        } catch (const std::exception &error) {
+            failure = failureText(error);
+        } catch (...) {
+            co_return false;
+        }
+        const std::optional<QString> missing = CompanySettingsService::missingAppSettingsColumn(failure);
+        if (!missing || !values.contains(*missing))
+            co_return false;
+        values.remove(*missing);
+        // Only columns the backend lacks were left: nothing it can hold differs.
+        if (values.isEmpty())
+            co_return true;
+    }
+    co_return co_await upsertAppSettings(CompanySettingsService::appSettingsPayload(settings, companyId));
+}
+
 } // namespace
+
+QStringList CompanySettingsService::changedColumns(const CompanySettings &from, const CompanySettings &to)
+{
+    const QJsonObject before = from.toRow();
+    const QJsonObject after = to.toRow();
+    QStringList changed;
+    for (const QString &column : CompanySettings::columns()) {
+        if (!kFundsColumns.contains(column) && before.value(column) != after.value(column))
+            changed << column;
+    }
+    return changed;
+}
+
+QCoro::Task<bool> CompanySettingsService::pushColumns(CompanySettings s, QStringList columns, QString companyId)
+{
+    const QJsonObject row = s.toRow();
+    QJsonObject company;
+    QJsonObject settings;
+    for (const QString &column : std::as_const(columns)) {
+        if (kFundsColumns.contains(column))
+            continue;
+        if (column == kCompanyName) {
+            const QString trimmed = row.value(kCompanyName).toString().trimmed();
+            company.insert(QStringLiteral("name"), trimmed.isEmpty() ? QStringLiteral("My Company") : trimmed);
+        } else if (isCompanyColumn(column)) {
+            company.insert(column, row.value(column));
+        } else {
+            settings.insert(column, row.value(column));
+        }
+    }
+    bool ok = true;
+    if (!company.isEmpty())
+        ok = co_await updateCompany(companyId, company);
+    if (!settings.isEmpty()) {
+        const bool written = co_await updateAppSettings(s, companyId, settings);
+        ok = ok && written;
+    }
+    co_return ok;
+}
 
 QJsonObject CompanySettingsService::appSettingsPayload(const CompanySettings &s, const QString &companyId)
 {
@@ -166,6 +244,15 @@ QCoro::Task<> CompanySettingsService::writeFunds(CompanySettings s, QString comp
 
 QCoro::Task<std::optional<CompanySettings>> CompanySettingsService::fetch(QString companyId, CompanySettings current)
 {
+    const std::optional<Fetched> fetched = co_await fetchWithHeld(std::move(companyId), std::move(current));
+    if (!fetched)
+        co_return std::nullopt;
+    co_return fetched->record;
+}
+
+QCoro::Task<std::optional<CompanySettingsService::Fetched>> CompanySettingsService::fetchWithHeld(QString companyId,
+                                                                                                 CompanySettings current)
+{
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
     const supabase::PostgrestResponse company =
         co_await client->from(kCompanies).select().eq(QStringLiteral("id"), companyId).maybeSingle().execute();
@@ -176,7 +263,13 @@ QCoro::Task<std::optional<CompanySettings>> CompanySettingsService::fetch(QStrin
                                                      .execute();
     if (!company.data.isObject())
         co_return std::nullopt;
-    co_return fromRows(company.object(), settings.object(), current);
+    // The texts fromRows keeps from `current` stay empty here where the backend has none.
+    CompanySettings blank;
+    blank.companyName.clear();
+    blank.bankAccountType.clear();
+    const Fetched fetched{fromRows(company.object(), settings.object(), current),
+                          fromRows(company.object(), settings.object(), blank)};
+    co_return fetched;
 }
 
 CompanySettings CompanySettingsService::fromRows(const QJsonObject &company, const QJsonObject &appSettings,

@@ -86,6 +86,7 @@ void SettingsNotifier::onAuthEvent(supabase::AuthChangeEvent event)
     switch (event) {
     case supabase::AuthChangeEvent::SignedOut:
         SupabaseService::clearCompanyIdCache();
+        m_held.reset();
         ++m_loadSequence; // a load still waiting belongs to the user who left
         setState(CompanySettings{}, Origin::Default, std::nullopt);
         break;
@@ -170,21 +171,28 @@ QCoro::Task<> SettingsNotifier::load()
         if (unsent)
             co_return;
 
-        const std::optional<CompanySettings> stored = co_await CompanySettingsService::fetch(*companyId, m_state);
-        if (!self || !stored)
+        const std::optional<CompanySettingsService::Fetched> fetched =
+            co_await CompanySettingsService::fetchWithHeld(*companyId, m_state);
+        if (!self || !fetched)
             co_return;
         // A newer load, a change by the user or another sign-in wins over this answer.
         if (sequence != m_loadSequence || !unchangedByUser() || currentUserKey() != user)
             co_return;
-        setState(*stored, Origin::Backend, user);
-        SettingsCache::write(user, *stored);
-        co_await NotificationService::syncAllReminders(*stored);
+        // Not while a push runs: the rows may have been read before it landed.
+        if (!m_pushing) {
+            m_held = fetched->held;
+            m_heldCompany = *companyId;
+        }
+        const CompanySettings stored = fetched->record;
+        setState(stored, Origin::Backend, user);
+        SettingsCache::write(user, stored);
+        co_await NotificationService::syncAllReminders(stored);
     } catch (...) {
         // Backend trouble: the state keeps what the cache gave; the flags bring the next load back.
     }
 }
 
-QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
+QCoro::Task<bool> SettingsNotifier::save(CompanySettings settings)
 {
     QPointer<SettingsNotifier> self(this);
     const quint64 generation = ++m_settingsGeneration;
@@ -194,13 +202,14 @@ QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
     SettingsCache::write(user, settings);
     setDirtyQuietly(user, true);
     if (!userId)
-        co_return;
+        co_return true;
 
+    bool pushed = false;
     try {
         const std::optional<QString> companyId = co_await SupabaseService::getOrCreateCompanyId(settings.companyName);
         if (!self || !companyId)
-            co_return;
-        const bool pushed = co_await pushSettingsInTurn(settings, *companyId);
+            co_return false;
+        pushed = co_await pushSettingsInTurn(settings, *companyId);
         co_await NotificationService::syncAllReminders(settings);
         // A later save keeps the flag until its own push got through.
         if (pushed && self && generation == m_settingsGeneration)
@@ -209,6 +218,7 @@ QCoro::Task<> SettingsNotifier::save(CompanySettings settings)
         // The dirty flag stays set: the next load sends the record.
     }
     DashboardRefresh::ping(QStringLiteral("settings_saved"));
+    co_return pushed;
 }
 
 QCoro::Task<> SettingsNotifier::setTheme(QString themeId)
@@ -298,7 +308,23 @@ QCoro::Task<bool> SettingsNotifier::pushSettingsInTurn(CompanySettings settings,
         if (self)
             self->releasePush();
     });
-    co_return co_await CompanySettingsService::pushSettings(std::move(settings), std::move(companyId));
+    QPointer<SettingsNotifier> self(this);
+    bool pushed = false;
+    if (m_held && m_heldCompany == companyId) {
+        const QStringList columns = CompanySettingsService::changedColumns(*m_held, settings);
+        pushed = true;
+        if (!columns.isEmpty())
+            pushed = co_await CompanySettingsService::pushColumns(settings, columns, companyId);
+    } else {
+        pushed = co_await CompanySettingsService::pushSettings(settings, companyId);
+    }
+    if (!self)
+        co_return pushed;
+    if (pushed) {
+        m_held = settings;
+        m_heldCompany = companyId;
+    }
+    co_return pushed;
 }
 
 QCoro::Task<> SettingsNotifier::writeFundsInTurn(CompanySettings settings, QString companyId)

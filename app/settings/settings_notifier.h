@@ -27,8 +27,11 @@ public:
     // Cache, then backend. Backend failures are swallowed: they leave the flags for the next load.
     QCoro::Task<> reload();
     // Stores a whole record. A failed local save reaches the caller (after the state changed);
-    // backend failures never do.
-    QCoro::Task<> save(CompanySettings settings);
+    // backend failures never do. The push sends only the columns that differ from what the backend
+    // was last seen to hold, and nothing when none differ. True when the record reached the
+    // backend (or there is no backend user to send it to); false when it waits on this computer
+    // for a later push.
+    QCoro::Task<bool> save(CompanySettings settings);
     QCoro::Task<> setTheme(QString themeId);
     QCoro::Task<> setDefaultDocTemplate(QString templateId);
     // Sets the total of the recorded deposits (not an increment). Throws AppException
@@ -76,6 +79,10 @@ private:
     quint64 m_loadSequence = 0;
     bool m_pushing = false;
     QMetaObject::Connection m_authConnection;
+    // What the backend held for this company when last read or written; none when unknown, and
+    // then a push sends the whole record.
+    std::optional<CompanySettings> m_held;
+    QString m_heldCompany;
 };
 
 } // namespace kestrel

@@ -60,7 +60,33 @@ public:
     std::optional<NotificationSummary> summary() const;
     QCoro::Task<> loadSummary();
 
+    // The other form values not held in a text field.
+    bool includeTerms() const { return m_includeTerms; }
+    void setIncludeTerms(bool include);
+    // Base64 of the logo's bytes; empty for none.
+    const QString &pendingLogo() const { return m_pendingLogo; }
+    const QString &pendingLogoUrl() const { return m_pendingLogoUrl; }
+    void setPendingLogo(const QString &base64, const QString &url);
+    bool hasPendingLogoChange() const;
+    const QString &pendingTemplateId() const { return m_pendingTemplateId; }
+    // Makes the template the default at once through the holder; the same template does nothing.
+    QCoro::Task<> chooseTemplate(QString templateId);
+
+    // The text of a field, and setting it as if typed.
+    QString text(const QString &jsonKey) const;
+    void setText(const QString &jsonKey, const QString &text);
+    bool isSaving() const { return m_saving; }
+    ScreenPage *page() const;
+    // The whole number a day-count field holds: white space and a leading sign allowed, 30 for
+    // any other text.
+    static int wholeNumber(const QString &text);
+
+    // The JSON keys of the text fields, in form order.
+    static const QStringList &textKeys();
+
 Q_SIGNALS:
+    // A value not held in a text field changed (logo, template, switch, year end, roles).
+    void valuesChanged();
     // After every fill from the holder.
     void refilled();
     // The loading flag or the summary changed.
@@ -68,13 +94,23 @@ Q_SIGNALS:
     void savingChanged(bool saving);
 
 private:
+    class TextField;
+
+    void fillFrom(const CompanySettings &settings);
+    void setSaving(bool saving);
+
     SettingsNotifier &m_holder;
     QPointer<ScreenPage> m_page;
     CompanySettings m_baseline;
-    QHash<QString, QWidget *> m_fields;
+    // Placed in a tab's layout, the tab deletes a field; one never placed is deleted here.
+    QHash<QString, QPointer<TextField>> m_fields;
     int m_yearEndMonth = 2;
     int m_yearEndDay = 28;
     QStringList m_requiredRoles;
+    bool m_includeTerms = true;
+    QString m_pendingLogo;
+    QString m_pendingLogoUrl;
+    QString m_pendingTemplateId = QStringLiteral("corporate");
     bool m_saving = false;
     bool m_summaryLoading = true;
     std::optional<NotificationSummary> m_summary;
