@@ -445,17 +445,20 @@ void AccountTab::buildHelp(QVBoxLayout *column)
     column->addSpacing(6);
     column->addWidget(new KtSectionHeader(QStringLiteral("HELP & LEGAL")));
     const auto goTo = [this](const QString &location) { return [this, location] { m_form.go(location); }; };
-    column->addWidget(helpRow(QStringLiteral("Usage Guide"),
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    column->addLayout(rows);
+    rows->addWidget(helpRow(QStringLiteral("Usage Guide"),
                               QStringLiteral("How to use the app, record transactions, and export for SARS"),
                               goTo(QStringLiteral("/settings/guide"))));
-    column->addWidget(helpRow(QStringLiteral("Privacy Policy"), {}, goTo(QStringLiteral("/privacy"))));
-    column->addWidget(helpRow(QStringLiteral("Terms of Use"), {}, goTo(QStringLiteral("/terms"))));
+    rows->addWidget(helpRow(QStringLiteral("Privacy Policy"), {}, goTo(QStringLiteral("/privacy"))));
+    rows->addWidget(helpRow(QStringLiteral("Terms of Use"), {}, goTo(QStringLiteral("/terms"))));
     QStringList support;
     for (const QString &part : {BuildSettings::supportEmail(), BuildSettings::websiteUrl()})
         if (!part.trimmed().isEmpty())
             support << part.trimmed();
-    column->addWidget(helpRow(QStringLiteral("Support"), support.join(QStringLiteral(" • ")), {}));
-    column->addWidget(helpRow(QStringLiteral("App Version"), QStringLiteral("Version 1.0.0"), {}));
+    rows->addWidget(helpRow(QStringLiteral("Support"), support.join(QStringLiteral(" • ")), {}));
+    rows->addWidget(helpRow(QStringLiteral("App Version"), QStringLiteral("Version 1.0.0"), {}));
 }
 
 QCoro::Task<> AccountTab::signOut()

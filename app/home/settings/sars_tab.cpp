@@ -133,8 +133,8 @@ void SarsTab::buildYearEnd(QVBoxLayout *column)
         if (index >= 0)
             m_form.setYearEndDay(m_day->itemData(index).toInt());
     });
-    column->addWidget(labelled(QStringLiteral("Reminder Days Before Year End"),
-                               m_form.field(QStringLiteral("sars_reminder_days_before"))));
+    // The form's own field carries its label inside.
+    column->addWidget(m_form.field(QStringLiteral("sars_reminder_days_before")));
 
     KTCardOptions tinted;
     tinted.padding = QMargins(16, 12, 16, 12);

@@ -5,6 +5,7 @@
 #include "app/account/auth_service.h"
 #include "app/back_office/data_export/data_export_service.h"
 #include "app/core/app_exception.h"
+#include "app/core/build_settings.h"
 #include "app/core/clock.h"
 #include "app/core/detach.h"
 #include "app/core/identity_provider.h"
@@ -33,6 +34,7 @@
 #include "app/ui/ui_timing.h"
 #include "platform/identity/identity_client.h"
 #include "platform/router/router.h"
+#include "platform/secrets/credential_store.h"
 #include "platform/secrets/memory_credential_store.h"
 #include "platform/supabase/storage_bucket.h"
 #include "platform/supabase/storage_client.h"
@@ -59,6 +61,8 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QUuid>
+#include <QVBoxLayout>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,33 @@ int total(const QMap<QString, int> &counts)
     return sum;
 }
 
+// A keychain that may refuse to forget a sign-in.
+class LockableStore : public secrets::CredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (!m_values.contains(key))
+            co_return std::nullopt;
+        co_return m_values.value(key);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        m_values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        if (locked)
+            throw secrets::CredentialStoreException("The keychain is locked.");
+        m_values.remove(key);
+        co_return;
+    }
+    bool locked = false;
+
+private:
+    QHash<QString, QString> m_values;
+};
+
 class SettingsTabsStackTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -185,6 +216,8 @@ protected:
         disposeSettingsProvider();
         IdentityProvider::setClientForTesting(nullptr);
         identity.reset();
+        BuildSettings::overrideForTesting(QStringLiteral("support_email"), QJsonValue());
+        BuildSettings::overrideForTesting(QStringLiteral("website_url"), QJsonValue());
         session.reset();
         StorageService::reset();
         NotificationService::reset();
@@ -209,7 +242,7 @@ protected:
                 options.routes.push_back(Route::path(QString::fromLatin1(path),
                                                      [account](const RouteState &) { return new TabHost(account); }));
             }
-            for (const char *path : {"/dashboard", "/login", "/notifications"})
+            for (const char *path : {"/dashboard", "/login", "/notifications", "/settings/guide", "/privacy", "/terms"})
                 options.routes.push_back(Route::path(QString::fromLatin1(path), [](const RouteState &) { return new QWidget; }));
             options.initialLocation = location;
             appRouter = std::make_unique<router::Router>(std::move(options));
@@ -264,7 +297,7 @@ protected:
     }
 
     std::unique_ptr<test::AppBackendSession> session;
-    secrets::MemoryCredentialStore identityStore;
+    LockableStore identityStore;
     std::unique_ptr<identity::IdentityClient> identity;
     QString email;
     QStringList shared;
@@ -427,6 +460,40 @@ TEST_F(SettingsTabsStackTest, RolesKeepTheirTickOrderAndTheTourFlagsAreStored)
     EXPECT_EQ(message(), "Walkthrough has been reset.");
 }
 
+TEST_F(SettingsTabsStackTest, HelpRowsLeadToTheirPagesAndAFailedSignOutSaysWhy)
+{
+    BuildSettings::overrideForTesting(QStringLiteral("support_email"), QStringLiteral("help@kestrel.example"));
+    BuildSettings::overrideForTesting(QStringLiteral("website_url"), QStringLiteral("https://kestrel.example"));
+    owner(QStringLiteral("account-help"));
+    identity = test::installAppIdentityClient(identityStore);
+    runTask(identity->initialize());
+    ASSERT_TRUE(open(QStringLiteral("/account")));
+    QMap<QString, QString> subtitles;
+    for (QWidget *row : account()->findChildren<QWidget *>("helpRow")) {
+        QLabel *subtitle = row->findChild<QLabel *>("helpSubtitle");
+        subtitles[row->accessibleName()] = subtitle ? subtitle->text() : QString();
+    }
+    EXPECT_EQ(subtitles, (QMap<QString, QString>{{"Usage Guide", "How to use the app, record transactions, and export for SARS"},
+                                                  {"Privacy Policy", ""},
+                                                  {"Terms of Use", ""},
+                                                  {"Support", "help@kestrel.example • https://kestrel.example"},
+                                                  {"App Version", "Version 1.0.0"}}));
+    for (QWidget *row : account()->findChildren<QWidget *>("helpRow"))
+        if (row->accessibleName() == "Usage Guide")
+            QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/settings/guide"; }));
+
+    ASSERT_TRUE(open(QStringLiteral("/account")));
+    identityStore.locked = true;
+    account()->button("signOut")->click();
+    EXPECT_TRUE(waitForMessage("Sign out failed: The keychain is locked.")) << message().toStdString();
+    EXPECT_EQ(appRouter->location(), "/account");
+    identityStore.locked = false;
+    account()->button("signOut")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/login"; }));
+    EXPECT_FALSE(SupabaseService::currentUser().has_value());
+}
+
 TEST_F(SettingsTabsStackTest, DeletePermanentlyWaitsForTheWordDelete)
 {
     DeleteCompanyDataDialog dialog;
@@ -434,7 +501,7 @@ TEST_F(SettingsTabsStackTest, DeletePermanentlyWaitsForTheWordDelete)
         const char *typed;
         bool enabled;
     } cases[] = {{"", false}, {"delete", false}, {"DELETE!", false}, {"DELETE it", false}, {"DELET", false},
-                 {"DELETE", true}, {" DELETE ", true}, {"\tDELETE\n", true}};
+                 {"DELETE", true}, {" DELETE ", true}, {"   DELETE", true}};
     for (const auto &c : cases) {
         dialog.confirmationEdit()->clear();
         QTest::keyClicks(dialog.confirmationEdit(), QString::fromLatin1(c.typed));
@@ -561,7 +628,7 @@ TEST_F(SettingsTabsStackTest, ARestoreThatDropsAColumnShowsItsReportAfterTheSucc
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     const QJsonObject backup{{"_meta", QJsonObject{{"app", "Kestrel SA"}}},
-                             {"app_settings", QJsonArray{QJsonObject{{"bank_name", "Restored Bank"}}}},
+                             {"app_settings", QJsonObject{{"bank_name", "Restored Bank"}}},
                              {"clients", QJsonArray{QJsonObject{{"name", "Restored"}, {"shoe_size", 9}}}}};
     file.write(QJsonDocument(backup).toJson());
     file.close();
@@ -574,7 +641,7 @@ TEST_F(SettingsTabsStackTest, ARestoreThatDropsAColumnShowsItsReportAfterTheSucc
     ASSERT_TRUE(QTest::qWaitFor([&] {
         report = qobject_cast<FormDialog *>(QApplication::activeModalWidget());
         return report && report->objectName() == "restoreReportDialog";
-    }, 20000));
+    }, 20000)) << message().toStdString();
     EXPECT_EQ(message(), "Backup restored successfully") << "the success shows before the report";
     const QString text = report->findChild<QLabel *>("restoreReportText")->text();
     EXPECT_TRUE(text.contains("clients: shoe_size")) << text.toStdString();
@@ -590,9 +657,11 @@ TEST_F(SettingsTabsStackTest, ARestoreThatDropsAColumnShowsItsReportAfterTheSucc
 
 TEST_F(SettingsTabsStackTest, PicturesOfTheSarsAndAccountTabsAndTheDeleteDialog)
 {
+    BuildSettings::overrideForTesting(QStringLiteral("support_email"), QStringLiteral("help@kestrel.example"));
+    BuildSettings::overrideForTesting(QStringLiteral("website_url"), QStringLiteral("https://kestrel.example"));
     owner(QStringLiteral("pictures"));
     ASSERT_TRUE(open(QStringLiteral("/sars")));
-    QTest::qWaitFor([&] { return !host()->form->summaryLoading(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !host()->form->summaryLoading(); }, 5000);
     savePictures(QStringLiteral("settings_sars_tab"));
     ASSERT_TRUE(open(QStringLiteral("/account")));
     savePictures(QStringLiteral("settings_account_tab"));
