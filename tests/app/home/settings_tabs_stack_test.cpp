@@ -507,6 +507,31 @@ TEST_F(SettingsTabsStackTest, DeletePermanentlyWaitsForTheWordDelete)
         QTest::keyClicks(dialog.confirmationEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(dialog.deleteButton()->isEnabled(), c.enabled) << '"' << c.typed << '"';
     }
+
+    // Enter runs "Delete Permanently" only while it is enabled; Esc cancels.
+    std::optional<bool> answer;
+    const auto ask = [&answer]() -> QCoro::Task<> { answer = co_await DeleteCompanyDataDialog::ask(nullptr); };
+    detach(ask(), nullptr);
+    DeleteCompanyDataDialog *asked = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked = qobject_cast<DeleteCompanyDataDialog *>(QApplication::activeModalWidget()); }));
+    EXPECT_EQ(asked->focusWidget(), asked->confirmationEdit());
+    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("delete"));
+    QTest::keyClick(asked->confirmationEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
+    asked->confirmationEdit()->clear();
+    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("DELETE"));
+    QTest::keyClick(asked->confirmationEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+
+    answer.reset();
+    detach(ask(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked = qobject_cast<DeleteCompanyDataDialog *>(QApplication::activeModalWidget()); }));
+    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("DELETE"));
+    QTest::keyClick(asked, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
 }
 
 TEST_F(SettingsTabsStackTest, ThePasswordChangesAtTheIdentityProviderAndTheBackend)
