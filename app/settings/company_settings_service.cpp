@@ -117,6 +117,20 @@ QCoro::Task<bool> upsertAppSettings(QJsonObject payload)
     }
 }
 
+// An update names the column it lacks through the row's alias: `column _b.x does not exist`; the
+// insert's form is taken too.
+std::optional<QString> missingUpdatedColumn(const QString &failureText)
+{
+    if (std::optional<QString> inserted = CompanySettingsService::missingAppSettingsColumn(failureText))
+        return inserted;
+    static const QRegularExpression pattern(QStringLiteral("column (?:\\w+\\.)?\"?(\\w+)\"? does not exist"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(failureText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 // Updates the given `app_settings` columns of the company's row; a company without a row gets
 // the whole payload. A column the backend lacks is dropped as in upsertAppSettings.
 QCoro::Task<bool> updateAppSettings(CompanySettings settings, QString companyId, QJsonObject values)
@@ -145,7 +159,7 @@ QCoro::Task<bool> updateAppSettings(CompanySettings settings, QString companyId,
         } catch (...) {
             co_return false;
         }
-        const std::optional<QString> missing = CompanySettingsService::missingAppSettingsColumn(failure);
+        const std::optional<QString> missing = missingUpdatedColumn(failure);
         if (!missing || !values.contains(*missing))
             co_return false;
         values.remove(*missing);

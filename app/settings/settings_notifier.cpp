@@ -3,12 +3,14 @@
 #include "app/core/app_exception.h"
 #include "app/core/dashboard_refresh.h"
 #include "app/core/detach.h"
+#include "app/core/preferences_store.h"
 #include "app/core/signal_wait.h"
 #include "app/settings/company_settings_service.h"
 #include "app/desktop/notification_service.h"
 #include "app/settings/settings_cache.h"
 #include "app/core/supabase_service.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -46,6 +48,48 @@ void setFundsDirtyQuietly(const QString &user, bool dirty)
 {
     try {
         SettingsCache::setFundsDirty(user, dirty);
+    } catch (...) {
+    }
+}
+
+// What the backend held when this computer last read or wrote it, kept with the company it
+// belongs to, so a save that waited for the backend still sends only what changed.
+QString heldKey(const QString &user)
+{
+    return QStringLiteral("company_settings_held_") + user;
+}
+
+void rememberHeld(const QString &user, const QString &companyId, const CompanySettings &held)
+{
+    try {
+        const QJsonObject entry{{QStringLiteral("company_id"), companyId}, {QStringLiteral("row"), held.toRow()}};
+        const auto store = PreferencesStore::open();
+        store->setValue(heldKey(user), QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+        PreferencesStore::commit(*store);
+    } catch (...) {
+        // Without it the next push after a restart sends the whole record.
+    }
+}
+
+std::optional<CompanySettings> recallHeld(const QString &user, const QString &companyId)
+{
+    try {
+        const QJsonObject entry =
+            QJsonDocument::fromJson(PreferencesStore::open()->value(heldKey(user)).toString().toUtf8()).object();
+        if (entry.value(QStringLiteral("company_id")).toString() != companyId)
+            return std::nullopt;
+        return CompanySettings::fromRow(entry.value(QStringLiteral("row")).toObject());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void forgetHeld(const QString &user)
+{
+    try {
+        const auto store = PreferencesStore::open();
+        store->remove(heldKey(user));
+        PreferencesStore::commit(*store);
     } catch (...) {
     }
 }
@@ -140,6 +184,12 @@ QCoro::Task<> SettingsNotifier::load()
         bool unsent = false;
         if (local.dirty && unchangedByUser()) {
             if (trustworthy) {
+                if (!m_held || m_heldCompany != *companyId) {
+                    if (std::optional<CompanySettings> held = recallHeld(user, *companyId)) {
+                        m_held = std::move(held);
+                        m_heldCompany = *companyId;
+                    }
+                }
                 const bool pushed = co_await pushSettingsInTurn(m_state, *companyId);
                 if (!self)
                     co_return;
@@ -182,6 +232,7 @@ QCoro::Task<> SettingsNotifier::load()
         if (!m_pushing) {
             m_held = fetched->held;
             m_heldCompany = *companyId;
+            rememberHeld(user, *companyId, fetched->held);
         }
         const CompanySettings stored = fetched->record;
         setState(stored, Origin::Backend, user);
@@ -279,6 +330,7 @@ QCoro::Task<> SettingsNotifier::saveFunds(CompanySettings record, QString reason
 void SettingsNotifier::clearLocalSettings()
 {
     SettingsCache::clear(currentUserKey());
+    forgetHeld(currentUserKey());
 }
 
 QCoro::Task<bool> SettingsNotifier::acquirePush()
@@ -323,6 +375,7 @@ QCoro::Task<bool> SettingsNotifier::pushSettingsInTurn(CompanySettings settings,
     if (pushed) {
         m_held = settings;
         m_heldCompany = companyId;
+        rememberHeld(currentUserKey(), companyId, settings);
     }
     co_return pushed;
 }

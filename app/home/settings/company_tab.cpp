@@ -80,9 +80,10 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
         }
     }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (rect().contains(event->position().toPoint()) && m_choose)
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_choose)
             m_choose();
     }
     void keyPressEvent(QKeyEvent *event) override

@@ -205,6 +205,11 @@ void TemplateCard::paintEvent(QPaintEvent *)
     }
 }
 
+void TemplateCard::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void TemplateCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -292,6 +297,12 @@ QWidget *DocumentsTab::templatesBox()
         flow->addWidget(card);
         m_cards << card;
     }
+    // One height for all, tall enough for the longest description at the card's width.
+    int height = 0;
+    for (TemplateCard *card : std::as_const(m_cards))
+        height = std::max(height, card->layout()->totalHeightForWidth(kCardWidth));
+    for (TemplateCard *card : std::as_const(m_cards))
+        card->setFixedHeight(height);
     column->addWidget(cards);
     return frame;
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,12 +83,19 @@ public:
             m_line->setAccessibleName(label);
             m_line->setStyleSheet(editorSheet);
             m_line->setMinimumHeight(28);
+            if (key == QLatin1String("email"))
+                m_line->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+            else if (key == QLatin1String("phone"))
+                m_line->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+            else if (key == QLatin1String("payment_terms_days") || key == QLatin1String("sars_reminder_days_before"))
+                m_line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             column->addWidget(m_line);
         } else {
             m_text = new QPlainTextEdit;
             m_text->setAccessibleName(label);
             m_text->setStyleSheet(editorSheet);
             m_text->setTabChangesFocus(true);
+            m_text->document()->setDocumentMargin(2);
             const int lineHeight = m_text->fontMetrics().lineSpacing();
             m_text->setFixedHeight(lines * lineHeight + 14);
             column->addWidget(m_text);
@@ -383,7 +391,9 @@ QCoro::Task<> SettingsForm::save()
         const CompanySettings record = updated();
         reached = co_await m_holder.save(record);
         if (self) {
-            m_baseline = record;
+            // The holder emits only for a record that differs; the form shows the stored (trimmed)
+            // values either way.
+            refill();
             co_await loadSummary();
         }
     } catch (...) {
@@ -426,8 +436,10 @@ void SettingsForm::refill()
 
 void SettingsForm::showMessage(const QString &text, bool error)
 {
+    // On the next turn: a save started by the window closing must not build a message bar on a
+    // window that is being torn down; with the page gone the message is dropped.
     if (m_page)
-        m_page->showMessage(text, error);
+        QTimer::singleShot(0, m_page.data(), [page = m_page, text, error] { page->showMessage(text, error); });
 }
 
 ScreenPage *SettingsForm::page() const

@@ -45,6 +45,7 @@ SettingsScreen::SettingsScreen(QWidget *parent)
                    QStringLiteral("Company"));
     m_tabs->addTab(scrolling(new DocumentsTab(*m_form)),
                    MaterialIcon::icon(QStringLiteral("description"), iconColour, 18), QStringLiteral("Documents"));
+    // Each tab gives its content; the screen puts it in the scrolling, centred column.
     m_tabs->addTab(scrolling(new QWidget), MaterialIcon::icon(QStringLiteral("account_balance"), iconColour, 18),
                    QStringLiteral("SARS"));
     m_tabs->addTab(scrolling(new QWidget), MaterialIcon::icon(QStringLiteral("manage_accounts"), iconColour, 18),

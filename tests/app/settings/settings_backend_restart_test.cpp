@@ -112,6 +112,30 @@ TEST_F(SettingsBackendRestart, ASaveWhileTheBackendIsDownIsSentByTheNextLoad)
     EXPECT_EQ(restarted.state().cashDeposit, 321.5);
 }
 
+TEST_F(SettingsBackendRestart, ASaveSentAfterARestartCarriesOnlyWhatChangedOffline)
+{
+    const supabase::User owner = session->signUpOwner(QStringLiteral("offline-columns"));
+    auto notifier = std::make_unique<SettingsNotifier>();
+    runTask(notifier->reload());
+    const QString companyId = companyOf(owner);
+
+    ASSERT_TRUE(stopBackend());
+    runTask(notifier->save(notifier->state().copyWith({.city = "Offline City"})));
+    // Meanwhile another client changes the phone.
+    superuserQuery("update public.companies set phone = '021 999 0000' where id = $1", {companyId.toUtf8()});
+    ASSERT_TRUE(stack->run(QStringLiteral("start")));
+
+    notifier.reset();
+    session->restart();
+    SettingsNotifier restarted;
+    runTask(restarted.reload());
+    const QJsonObject company = superuserRow("companies", "id", companyId);
+    EXPECT_EQ(company.value("city").toString(), "Offline City");
+    EXPECT_EQ(company.value("phone").toString(), "021 999 0000") << "the other client's edit survives";
+    EXPECT_FALSE(flag(SettingsCache::dirtyKey(owner.id)));
+    EXPECT_EQ(restarted.state().phone, "021 999 0000");
+}
+
 TEST_F(SettingsBackendRestart, AColumnTheBackendLacksIsLeftOutAndTheRestSaved)
 {
     superuserQuery("alter table public.app_settings drop column companion_required_roles");

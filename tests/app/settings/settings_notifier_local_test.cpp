@@ -215,3 +215,21 @@ TEST(CompanySettingsRows, ThePushPayloadAndTheMissingColumnMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompanySettingsRows, APushComparesColumnByColumnAndLeavesTheFundsOut)
+{
+    const CompanySettings held{.companyName = "Karoo", .city = "Beaufort West", .phone = "023 000 0000"};
+    EXPECT_TRUE(CompanySettingsService::changedColumns(held, held).isEmpty());
+    const CompanySettings edited = held.copyWith({.city = "Knysna",
+                                                  .paymentTermsDays = 7,
+                                                  .startingBalance = 500,
+                                                  .cashDeposit = 20,
+                                                  .initialBalanceLocked = true,
+                                                  .companionRequiredRoles = QStringList{"member"}});
+    EXPECT_EQ(CompanySettingsService::changedColumns(held, edited),
+              (QStringList{"city", "companion_required_roles", "payment_terms_days"}));
+}
+
+} // namespace
