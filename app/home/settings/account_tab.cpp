@@ -12,6 +12,7 @@
 #include "app/home/settings/company_reset.h"
 #include "app/home/settings/settings_form.h"
 #include "app/settings/settings_notifier.h"
+#include "app/shell/screen_page.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/flow_layout.h"
@@ -434,7 +435,12 @@ QCoro::Task<> AccountTab::deleteCompanyData()
         co_return;
     }
     m_form.refill();
-    m_form.showMessage(QStringLiteral("Company data was deleted and your account has been reset to a new company."));
+    // Shown now, on the window, so it stays in sight when the page gives way to the dashboard.
+    const QString done = QStringLiteral("Company data was deleted and your account has been reset to a new company.");
+    if (ScreenPage *page = m_form.page())
+        page->showMessage(done);
+    else
+        m_form.showMessage(done);
     m_form.go(QStringLiteral("/dashboard"));
 }
 

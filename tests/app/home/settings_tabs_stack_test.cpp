@@ -457,7 +457,7 @@ TEST_F(SettingsTabsStackTest, RolesKeepTheirTickOrderAndTheTourFlagsAreStored)
     EXPECT_FALSE(StorageService::isOwnerWalkthroughCompleted());
     EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 0);
     EXPECT_EQ(tab->tourButton()->label(), "Disable Tour");
-    EXPECT_EQ(message(), "Walkthrough has been reset.");
+    EXPECT_TRUE(waitForMessage("Walkthrough has been reset.")) << message().toStdString();
 }
 
 TEST_F(SettingsTabsStackTest, HelpRowsLeadToTheirPagesAndAFailedSignOutSaysWhy)
@@ -561,7 +561,7 @@ TEST_F(SettingsTabsStackTest, ThePasswordChangesAtTheIdentityProviderAndTheBacke
     dialog->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isUpdating() && dialog->errorLabel()->isVisible(); }, 15000));
     EXPECT_EQ(dialog->errorLabel()->text(), "Your current password is incorrect.");
-    EXPECT_EQ(message(), "Your current password is incorrect.");
+    EXPECT_TRUE(waitForMessage("Your current password is incorrect.")) << message().toStdString();
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->currentField()->lineEdit()->setText(test::AppBackendSession::kPassword);
@@ -611,7 +611,7 @@ TEST_F(SettingsTabsStackTest, DeletingCompanyDataLeavesNothingOfItAndEverythingO
     runTask(account()->deleteCompanyData(), std::chrono::seconds(60));
     superuserQuery("drop trigger " + refuse + " on public.clients");
     superuserQuery("drop function public." + refuse + "()");
-    EXPECT_TRUE(message().startsWith("Delete failed: ")) << message().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message().startsWith("Delete failed: "); })) << message().toStdString();
     EXPECT_TRUE(message().contains("Your records were kept; run Delete Company Data again to finish."))
         << message().toStdString();
     const QMap<QString, int> kept = holdingsOf(company);
@@ -626,7 +626,8 @@ TEST_F(SettingsTabsStackTest, DeletingCompanyDataLeavesNothingOfItAndEverythingO
     // The second run finishes the job.
     DialogAnswer::setNextAnswer(true);
     runTask(account()->deleteCompanyData(), std::chrono::seconds(60));
-    EXPECT_EQ(message(), "Company data was deleted and your account has been reset to a new company.");
+    EXPECT_TRUE(waitForMessage("Company data was deleted and your account has been reset to a new company."))
+        << message().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/dashboard"; }));
     const QMap<QString, int> after = holdingsOf(company);
     EXPECT_EQ(total(after), 0) << [&] {
@@ -667,7 +668,7 @@ TEST_F(SettingsTabsStackTest, ARestoreThatDropsAColumnShowsItsReportAfterTheSucc
         report = qobject_cast<FormDialog *>(QApplication::activeModalWidget());
         return report && report->objectName() == "restoreReportDialog";
     }, 20000)) << message().toStdString();
-    EXPECT_EQ(message(), "Backup restored successfully") << "the success shows before the report";
+    EXPECT_TRUE(waitForMessage("Backup restored successfully")) << message().toStdString();
     const QString text = report->findChild<QLabel *>("restoreReportText")->text();
     EXPECT_TRUE(text.contains("clients: shoe_size")) << text.toStdString();
     report->confirmButton()->click();
