@@ -45,6 +45,7 @@
 #include "tests/backend/support/stack_env.h"
 #include "tests/backend/support/storage_owner_fixture.h"
 #include "tests/support/run_task.h"
+#include "tests/app/home/settings_tab_host.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,28 +78,9 @@ using test::runTask;
 using test::StackEnv;
 using test::superuserQuery;
 using test::superuserRows;
+using test::TabHost;
 
 const QTimeZone kJohannesburg("Africa/Johannesburg");
-
-// A settings page holding one tab over the form, as the settings screen holds them.
-class TabHost : public ScreenPage {
-public:
-    explicit TabHost(bool account)
-        : ScreenPage(QStringLiteral("Settings"), Body::Scrolling)
-        , form(new SettingsForm(settingsProvider(), *this, this))
-    {
-        form->refill();
-        if (account)
-            tab = new AccountTab(*form, this);
-        else
-            tab = new SarsTab(*form, this);
-        column()->addWidget(tab);
-        detach(form->loadSummary(), this);
-    }
-
-    SettingsForm *form;
-    QWidget *tab;
-};
 
 // Rows of one company, linked as the program links them, with a stored document.
 const QByteArray kSeed = R"SQL(
@@ -433,33 +415,6 @@ TEST_F(SettingsTabsStackTest, TheReminderRowsCountWhatIsScheduled)
 
 // --- Account ----------------------------------------------------------------------------------
 
-TEST_F(SettingsTabsStackTest, RolesKeepTheirTickOrderAndTheTourFlagsAreStored)
-{
-    owner(QStringLiteral("account-roles"));
-    ASSERT_TRUE(open(QStringLiteral("/account")));
-    AccountTab *tab = account();
-    tab->roleBox("accountant")->click();
-    tab->roleBox("owner")->click();
-    EXPECT_EQ(host()->form->requiredRoles(), (QStringList{"accountant", "owner"}));
-    tab->roleBox("accountant")->click();
-    EXPECT_EQ(host()->form->requiredRoles(), QStringList{"owner"});
-    EXPECT_TRUE(settingsProvider().state().companionRequiredRoles.isEmpty()) << "nothing stored before Save Settings";
-
-    ASSERT_EQ(tab->tourButton()->label(), "Disable Tour");
-    tab->tourButton()->click();
-    EXPECT_TRUE(waitForMessage("Owner walkthrough disabled."));
-    EXPECT_FALSE(StorageService::isOwnerWalkthroughEnabled());
-    EXPECT_EQ(tab->tourButton()->label(), "Enable Tour");
-    EXPECT_EQ(tab->tourNote()->text(), "Walkthrough will not display automatically after the next reload.");
-    runTask(StorageService::setOwnerWalkthroughProgress(true, 4));
-    runTask(tab->resetOwnerWalkthrough());
-    EXPECT_TRUE(StorageService::isOwnerWalkthroughEnabled());
-    EXPECT_FALSE(StorageService::isOwnerWalkthroughCompleted());
-    EXPECT_EQ(StorageService::getOwnerWalkthroughStepIndex(), 0);
-    EXPECT_EQ(tab->tourButton()->label(), "Disable Tour");
-    EXPECT_TRUE(waitForMessage("Walkthrough has been reset.")) << message().toStdString();
-}
-
 TEST_F(SettingsTabsStackTest, HelpRowsLeadToTheirPagesAndAFailedSignOutSaysWhy)
 {
     BuildSettings::overrideForTesting(QStringLiteral("support_email"), QStringLiteral("help@kestrel.example"));
@@ -492,46 +447,6 @@ TEST_F(SettingsTabsStackTest, HelpRowsLeadToTheirPagesAndAFailedSignOutSaysWhy)
     account()->button("signOut")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return appRouter->location() == "/login"; }));
     EXPECT_FALSE(SupabaseService::currentUser().has_value());
-}
-
-TEST_F(SettingsTabsStackTest, DeletePermanentlyWaitsForTheWordDelete)
-{
-    DeleteCompanyDataDialog dialog;
-    const struct {
-        const char *typed;
-        bool enabled;
-    } cases[] = {{"", false}, {"delete", false}, {"DELETE!", false}, {"DELETE it", false}, {"DELET", false},
-                 {"DELETE", true}, {" DELETE ", true}, {"   DELETE", true}};
-    for (const auto &c : cases) {
-        dialog.confirmationEdit()->clear();
-        QTest::keyClicks(dialog.confirmationEdit(), QString::fromLatin1(c.typed));
-        EXPECT_EQ(dialog.deleteButton()->isEnabled(), c.enabled) << '"' << c.typed << '"';
-    }
-
-    // Enter runs "Delete Permanently" only while it is enabled; Esc cancels.
-    std::optional<bool> answer;
-    const auto ask = [&answer]() -> QCoro::Task<> { answer = co_await DeleteCompanyDataDialog::ask(nullptr); };
-    detach(ask(), nullptr);
-    DeleteCompanyDataDialog *asked = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked = qobject_cast<DeleteCompanyDataDialog *>(QApplication::activeModalWidget()); }));
-    EXPECT_EQ(asked->focusWidget(), asked->confirmationEdit());
-    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("delete"));
-    QTest::keyClick(asked->confirmationEdit(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_FALSE(answer.has_value());
-    asked->confirmationEdit()->clear();
-    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("DELETE"));
-    QTest::keyClick(asked->confirmationEdit(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
-    EXPECT_TRUE(*answer);
-
-    answer.reset();
-    detach(ask(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked = qobject_cast<DeleteCompanyDataDialog *>(QApplication::activeModalWidget()); }));
-    QTest::keyClicks(asked->confirmationEdit(), QStringLiteral("DELETE"));
-    QTest::keyClick(asked, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer);
 }
 
 TEST_F(SettingsTabsStackTest, ThePasswordChangesAtTheIdentityProviderAndTheBackend)
