@@ -50,6 +50,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -509,6 +511,28 @@ TEST_F(SettingsTabsStackTest, DeletingCompanyDataLeavesNothingOfItAndEverythingO
         runTask(bucket().upload(QStringLiteral("%1/%2-file.pdf").arg(company).arg(i, 3, 10, QLatin1Char('0')), "x"));
     runTask(bucket().upload(company + "/receipts/2025/nested.pdf", "deep"));
     ASSERT_EQ(holdingsOf(company)["storage objects"], 106);
+    const auto objectIds = [](const QString &folder) {
+        QStringList ids;
+        for (const auto &row : superuserRows("select id::text from storage.objects where bucket_id = 'compliance-docs' "
+                                             "and name like $1 || '/%'",
+                                             {folder.toUtf8()}))
+            ids << QString::fromUtf8(row[0]).toLower();
+        return ids;
+    };
+    const QStringList mine = objectIds(company);
+    const QStringList theirs = objectIds(other);
+    // The file bodies the backend keeps on disk for those objects.
+    const auto bodiesOf = [](const QStringList &ids) {
+        int found = 0;
+        QDirIterator files(StackEnv::get().runDir + QStringLiteral("/storage"), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString name = QFileInfo(files.next()).fileName();
+            for (const QString &id : ids)
+                found += name.startsWith(id) ? 1 : 0;
+        }
+        return found;
+    };
+    ASSERT_EQ(bodiesOf(mine), 106);
     runTask(StorageService::setCompanionSession("member-1", company, "abcd1234", "Thandi"));
     runTask(StorageService::setOwnerWalkthroughEnabled(false));
     runTask(StorageService::setOwnerWalkthroughProgress(true, 3));
@@ -553,6 +577,8 @@ TEST_F(SettingsTabsStackTest, DeletingCompanyDataLeavesNothingOfItAndEverythingO
         return left.join(',').toStdString();
     }();
     EXPECT_EQ(holdingsOf(other), otherBefore);
+    EXPECT_EQ(bodiesOf(mine), 0);
+    EXPECT_EQ(bodiesOf(theirs), 1);
     EXPECT_FALSE(StorageService::getCompanionSession().has_value());
     EXPECT_FALSE(StorageService::isOwnerWalkthroughEnabled());
     EXPECT_TRUE(StorageService::isOwnerWalkthroughCompleted());
