@@ -1,7 +1,6 @@
 #include "app/home/settings/sars_tab.h"
 
 #include "app/back_office/data_export/data_export_service.h"
-#include "app/core/clock.h"
 #include "app/core/detach.h"
 #include "app/core/error_helper.h"
 #include "app/home/settings/busy_button.h"
@@ -213,7 +212,7 @@ void SarsTab::fillFromForm()
 
 QDate SarsTab::today() const
 {
-    return Clock::now().toTimeZone(Clock::localZone()).date();
+    return SarsTexts::today();
 }
 
 void SarsTab::refreshYearEnd()

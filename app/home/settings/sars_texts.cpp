@@ -5,6 +5,11 @@
 
 namespace kestrel::SarsTexts {
 
+QDate today()
+{
+    return Clock::now().toTimeZone(Clock::localZone()).date();
+}
+
 const QStringList &monthNames()
 {
     static const QStringList names{"January", "February", "March",     "April",   "May",      "June",

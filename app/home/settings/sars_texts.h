@@ -13,6 +13,8 @@ struct CompanySettings;
 // The dates and choices of the settings screen's SARS tab.
 namespace SarsTexts {
 
+// Today in the local zone, by the app's clock.
+QDate today();
 // "January" .. "December", by month minus one.
 const QStringList &monthNames();
 // "28 February 2025".

@@ -32,25 +32,27 @@ TEST_F(SarsTextsTest, TheInformationBoxGivesTheNextYearEndAndItsReminder)
 {
     const struct {
         int month, day;
-        QDate today;
+        QDateTime now;
         const char *yearEnd;
         const char *reminder;
     } cases[] = {
         // The defaults: a year end already past this year moves to the next.
-        {2, 28, QDate(2024, 3, 1), "28 February 2025", "29 January 2025"},
-        // A year end on today counts as this year's.
-        {2, 28, QDate(2025, 2, 28), "28 February 2025", "29 January 2025"},
+        {2, 28, QDateTime(QDate(2024, 3, 1), QTime(9, 0), kJohannesburg), "28 February 2025", "29 January 2025"},
+        // A year end on today counts as this year's; today is the local day (still the 27th in UTC).
+        {2, 28, QDateTime(QDate(2025, 2, 28), QTime(0, 30), kJohannesburg), "28 February 2025", "29 January 2025"},
+        {2, 28, QDateTime(QDate(2025, 2, 28), QTime(23, 59), kJohannesburg), "28 February 2025", "29 January 2025"},
+        {2, 28, QDateTime(QDate(2025, 3, 1), QTime(0, 30), kJohannesburg), "28 February 2026", "29 January 2026"},
         // Day 31 of February is the month's last day, leap years included.
-        {2, 31, QDate(2023, 6, 15), "29 February 2024", "30 January 2024"},
-        {2, 31, QDate(2024, 6, 15), "28 February 2025", "29 January 2025"},
-        {6, 30, QDate(2025, 6, 30), "30 June 2025", "31 May 2025"},
-        {6, 30, QDate(2025, 7, 1), "30 June 2026", "31 May 2026"},
+        {2, 31, QDateTime(QDate(2023, 6, 15), QTime(12, 0), kJohannesburg), "29 February 2024", "30 January 2024"},
+        {2, 31, QDateTime(QDate(2024, 6, 15), QTime(12, 0), kJohannesburg), "28 February 2025", "29 January 2025"},
+        {6, 30, QDateTime(QDate(2025, 7, 1), QTime(0, 30), kJohannesburg), "30 June 2026", "31 May 2026"},
     };
     for (const auto &c : cases) {
-        const QStringList lines = SarsTexts::yearEndLines(yearEnd(c.month, c.day), c.today);
+        Clock::setNow([now = c.now] { return now; });
+        const QStringList lines = SarsTexts::yearEndLines(yearEnd(c.month, c.day), SarsTexts::today());
         EXPECT_EQ(lines, (QStringList{QStringLiteral("Next financial year end: ") + c.yearEnd,
                                       QStringLiteral("SARS reminder date: ") + c.reminder}))
-            << c.month << "/" << c.day << " on " << c.today.toString(Qt::ISODate).toStdString();
+            << c.month << "/" << c.day << " at " << c.now.toString(Qt::ISODate).toStdString();
     }
 }
 
