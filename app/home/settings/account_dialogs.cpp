@@ -8,6 +8,8 @@
 #include "app/ui/labelled_field.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +46,7 @@ ChangePasswordDialog::ChangePasswordDialog(Change change, ShowError showError, Q
     : FormDialog(QStringLiteral("Change Password"), parent)
     , m_change(std::move(change))
     , m_showError(std::move(showError))
+    , m_spin(new QTimer(this))
 {
     setObjectName(QStringLiteral("changePasswordDialog"));
     m_current = hiddenField(*this, QStringLiteral("Current password"), QStringLiteral("currentPassword"));
@@ -58,6 +61,24 @@ ChangePasswordDialog::ChangePasswordDialog(Change change, ShowError showError, Q
     m_cancel = addCancel(QStringLiteral("Cancel"));
     m_update = addSubmit(QStringLiteral("Update"));
     connect(m_update, &QPushButton::clicked, this, &ChangePasswordDialog::submit);
+    m_spin->setInterval(16);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 8) % 360;
+        QPixmap ring(QSize(18, 18) * devicePixelRatioF());
+        ring.setDevicePixelRatio(devicePixelRatioF());
+        ring.fill(Qt::transparent);
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, 2.0);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(3, 3, 12, 12), -m_angle * 16, 270 * 16);
+        painter.end();
+        QIcon icon;
+        icon.addPixmap(ring, QIcon::Disabled);
+        icon.addPixmap(ring, QIcon::Normal);
+        m_update->setIcon(icon);
+    });
 }
 
 void ChangePasswordDialog::submit()
@@ -104,7 +125,16 @@ void ChangePasswordDialog::setUpdating(bool updating)
     m_updating = updating;
     m_cancel->setEnabled(!updating);
     m_update->setEnabled(!updating);
-    m_update->setText(updating ? QStringLiteral("Updating…") : QStringLiteral("Update"));
+    // A small turning ring in place of the label while the change runs.
+    if (updating) {
+        m_update->setMinimumWidth(m_update->width());
+        m_update->setText(QString());
+        m_spin->start();
+    } else {
+        m_spin->stop();
+        m_update->setIcon(QIcon());
+        m_update->setText(QStringLiteral("Update"));
+    }
 }
 
 void ChangePasswordDialog::hideEvent(QHideEvent *event)

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 
 namespace kestrel {
 
@@ -48,6 +49,8 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_update;
     bool m_updating = false;
+    int m_angle = 0;
+    QTimer *m_spin;
 };
 
 // "Delete Company Data": the warning, "Type DELETE to confirm." and a field; "Delete Permanently" is

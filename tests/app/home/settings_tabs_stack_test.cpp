@@ -602,6 +602,18 @@ TEST_F(SettingsTabsStackTest, ARestoreThatDropsAColumnShowsItsReportAfterTheSucc
     DataExportService::setFileChooser([path] { return std::optional<QString>(path); });
     ASSERT_TRUE(open(QStringLiteral("/account")));
 
+    // Another program's JSON is refused before anything is asked or written.
+    const QString foreign = folder.filePath("foreign.json");
+    QFile other(foreign);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(R"({"_meta": {"app": "Ledger Pro"}, "clients": [{"name": "Foreign"}]})");
+    other.close();
+    DataExportService::setFileChooser([foreign] { return std::optional<QString>(foreign); });
+    runTask(account()->restoreBusinessData());
+    EXPECT_TRUE(waitForMessage("Restore failed: This file is not a Kestrel SA backup")) << message().toStdString();
+    EXPECT_FALSE(account()->isRestoring());
+    DataExportService::setFileChooser([path] { return std::optional<QString>(path); });
+
     DialogAnswer::setNextAnswer(true);
     detach(account()->restoreBusinessData(), account());
     FormDialog *report = nullptr;
