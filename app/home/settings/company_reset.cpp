@@ -10,12 +10,20 @@
 #include "platform/supabase/storage_bucket.h"
 #include "platform/supabase/storage_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_exceptions.h"
 
 namespace kestrel {
 
 namespace {
 
-const QString kKeptRecords = QStringLiteral(" Your records were kept; run Delete Company Data again to finish.");
+// What a failure before the rows went leaves: everything, so the owner can simply try again.
+QString keptRecords(QString reason)
+{
+    reason = reason.trimmed();
+    if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!')))
+        reason += QLatin1Char('.');
+    return reason + QStringLiteral(" Your records were kept; run Delete Company Data again to finish.");
+}
 
 // Empties `folder` and its sub folders page by page; what stays is skipped by the offset, so the
 // walk always ends. The number of files that stayed.
@@ -79,17 +87,20 @@ QCoro::Task<> CompanyReset::run(SettingsNotifier &holder)
 {
     const int filesLeft = co_await removeStoredFiles();
     if (filesLeft > 0)
-        throw AppException(filesLeftText(filesLeft) + kKeptRecords);
+        throw AppException(keptRecords(filesLeftText(filesLeft)));
 
     int lateFiles = 0;
-    std::exception_ptr failure;
+    QString failure;
     try {
         lateFiles = co_await DataExportService::deleteCurrentCompanyData();
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const supabase::SupabaseException &error) {
+        // The backend's own sentence, without the client's wrapping.
+        failure = ErrorHelper::message(error.message());
+    } catch (const std::exception &error) {
+        failure = ErrorHelper::message(error);
     }
-    if (failure)
-        throw AppException(ErrorHelper::message(failure) + kKeptRecords);
+    if (!failure.isNull())
+        throw AppException(keptRecords(failure));
 
     SettingsNotifier::clearLocalSettings();
     co_await StorageService::clearAllLocalData();

@@ -551,7 +551,7 @@ TEST_F(SettingsTabsStackTest, DeletingCompanyDataLeavesNothingOfItAndEverythingO
     superuserQuery("drop trigger " + refuse + " on public.clients");
     superuserQuery("drop function public." + refuse + "()");
     EXPECT_TRUE(QTest::qWaitFor([&] { return message().startsWith("Delete failed: "); })) << message().toStdString();
-    EXPECT_TRUE(message().contains("Your records were kept; run Delete Company Data again to finish."))
+    EXPECT_TRUE(message().endsWith("refused by test fixture. Your records were kept; run Delete Company Data again to finish."))
         << message().toStdString();
     const QMap<QString, int> kept = holdingsOf(company);
     EXPECT_EQ(kept["clients"], 1);
