@@ -171,7 +171,7 @@ void TemplateCard::paintEvent(QPaintEvent *)
             painter.drawRoundedRect(card.adjusted(-ring + 2, -ring + 3, ring - 2, ring + 3), 14 + ring, 14 + ring);
         }
     }
-    const QColor plainBorder = AppColors::borderSubtle();
+    const QColor plainBorder = m_hovered ? AppColors::borderMedium() : AppColors::borderSubtle();
     const auto blend = [](const QColor &from, const QColor &to, qreal t) {
         return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
                                 from.greenF() + (to.greenF() - from.greenF()) * t,
@@ -203,6 +203,20 @@ void TemplateCard::paintEvent(QPaintEvent *)
         painter.setPen(QPen(AppColors::ink(), 1, Qt::DotLine));
         painter.drawRoundedRect(card.adjusted(3, 3, -3, -3), 12, 12);
     }
+}
+
+void TemplateCard::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void TemplateCard::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    update();
 }
 
 void TemplateCard::mousePressEvent(QMouseEvent *event)

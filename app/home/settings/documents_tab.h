@@ -57,6 +57,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -65,6 +67,7 @@ private:
     DocTemplate m_template;
     QColor m_colour;
     bool m_selected = false;
+    bool m_hovered = false;
     qreal m_shown = 0; // 0: plain look, 1: selected look
     QAbstractButton *m_preview;
     QVariantAnimation *m_animation;

@@ -22,16 +22,16 @@ namespace kestrel {
 
 namespace {
 
-struct FieldSpec {
+struct FieldEntry {
     const char *key;
     const char *label;
     int lines;
 };
 
 // The text fields in form order: Company, Documents, SARS.
-const QList<FieldSpec> &fieldSpecs()
+const QList<FieldEntry> &fieldTable()
 {
-    static const QList<FieldSpec> specs{
+    static const QList<FieldEntry> entries{
         {"company_name", "Company Name", 1},
         {"trading_name", "Trading As", 1},
         {"registration_number", "Registration Number", 1},
@@ -52,7 +52,7 @@ const QList<FieldSpec> &fieldSpecs()
         {"default_terms", "Default Terms & Conditions", 6},
         {"sars_reminder_days_before", "Reminder Days Before Year End", 1},
     };
-    return specs;
+    return entries;
 }
 
 const QString kSaved = QStringLiteral("Settings saved");
@@ -187,9 +187,9 @@ SettingsForm::SettingsForm(SettingsNotifier &holder, ScreenPage &page, QObject *
     , m_holder(holder)
     , m_page(&page)
 {
-    for (const FieldSpec &spec : fieldSpecs()) {
-        const QString key = QString::fromLatin1(spec.key);
-        m_fields.insert(key, new TextField(key, QString::fromUtf8(spec.label), spec.lines));
+    for (const FieldEntry &entry : fieldTable()) {
+        const QString key = QString::fromLatin1(entry.key);
+        m_fields.insert(key, new TextField(key, QString::fromUtf8(entry.label), entry.lines));
     }
     fillFrom(holder.state());
     // A new record in the holder (our own saves, a theme or template choice, a save elsewhere, a
@@ -209,8 +209,8 @@ const QStringList &SettingsForm::textKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        for (const FieldSpec &spec : fieldSpecs())
-            list << QString::fromLatin1(spec.key);
+        for (const FieldEntry &entry : fieldTable())
+            list << QString::fromLatin1(entry.key);
         return list;
     }();
     return keys;
