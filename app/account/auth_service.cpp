@@ -330,6 +330,62 @@ QCoro::Task<> AuthService::resetPassword(QString newPassword)
         throw AppException(AuthErrorMapper::message(failure));
 }
 
+QCoro::Task<> AuthService::changePassword(QString currentPassword, QString newPassword)
+{
+    std::exception_ptr failure;
+    try {
+        if (currentPassword.trimmed().isEmpty())
+            throw AppException(QStringLiteral("Enter your current password"));
+        if (newPassword.size() < kMinPasswordLength)
+            throw AppException(QStringLiteral("Password must be at least 8 characters"));
+        const std::optional<IdentityUser> user = provider().currentUser();
+        if (!user || user->email.isEmpty())
+            throw AppException(QStringLiteral("Please sign in again before changing your password."));
+
+        // A fresh sign-in with the current password, so a machine left signed in cannot change it.
+        IdentityUser confirmed;
+        std::optional<IdentityException> refused;
+        try {
+            confirmed = co_await provider().signInWithEmailAndPassword(user->email, currentPassword);
+        } catch (const IdentityException &error) {
+            refused = error;
+        }
+        if (refused) {
+            if (isPasswordRefusal(*refused))
+                throw AppException(QStringLiteral("Your current password is incorrect."));
+            throw *refused;
+        }
+        if (confirmed.uid != user->uid)
+            throw AppException(QStringLiteral("Please sign in again before changing your password."));
+
+        co_await provider().updatePassword(newPassword);
+
+        bool backendTookIt = true;
+        try {
+            co_await SupabaseService::updatePassword(newPassword);
+        } catch (const std::exception &error) {
+            qDebug("Backend password update failed: %s", qUtf8Printable(ErrorHelper::textOf(error)));
+            backendTookIt = false;
+        }
+        if (!backendTookIt) {
+            // The identity account already has the new one; the next sign-in would repair the backend,
+            // but try now while the session is fresh.
+            try {
+                const std::optional<QString> token = co_await provider().getIdToken();
+                if (token && !token->isEmpty())
+                    co_await SupabaseService::repairLegacyAccountPassword(normalizeEmail(user->email), *token,
+                                                                          newPassword);
+            } catch (const std::exception &error) {
+                qDebug("Backend password repair failed: %s", qUtf8Printable(ErrorHelper::textOf(error)));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw AppException(AuthErrorMapper::message(failure));
+}
+
 QCoro::Task<> AuthService::signOut()
 {
     co_await provider().signOut();

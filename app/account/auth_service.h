@@ -48,6 +48,10 @@ public:
     static QCoro::Task<bool> refreshEmailVerification();
     // Changes only the identity password; the next sign-in repairs the backend's.
     static QCoro::Task<> resetPassword(QString newPassword);
+    // The signed-in owner's password change: re-authenticates with `currentPassword`, sets `newPassword`
+    // on the identity account (the account of record), then on the backend's. Both are taken as typed.
+    // A backend that refuses is repaired through the identity token at once, or at the next sign-in.
+    static QCoro::Task<> changePassword(QString currentPassword, QString newPassword);
     static QCoro::Task<> signOut();
 
     static std::optional<identity::IdentityUser> currentUser();
