@@ -450,7 +450,7 @@ void AccountTab::buildHelp(QVBoxLayout *column)
 {
     column->addSpacing(6);
     column->addWidget(new KtSectionHeader(QStringLiteral("HELP & LEGAL")));
-    const auto goTo = [this](const QString &location) { return [this, location] { m_form.go(location); }; };
+    const auto goTo = [this](const QString &location) { return [this, location] { m_form.open(location); }; };
     auto *rows = new QVBoxLayout;
     rows->setSpacing(8);
     column->addLayout(rows);

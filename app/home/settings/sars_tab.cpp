@@ -108,7 +108,9 @@ SarsTab::SarsTab(SettingsForm &form, QWidget *parent)
         refreshYearEnd();
     });
     connect(&m_form.holder(), &SettingsNotifier::changed, this, &SarsTab::refreshYearEnd);
-    connect(&m_form, &SettingsForm::summaryChanged, this, &SarsTab::refreshSummary);
+    // Rebuilt on the next turn: a save that starts while the window hides must not delete widgets
+    // the hide is walking through.
+    connect(&m_form, &SettingsForm::summaryChanged, this, &SarsTab::refreshSummary, Qt::QueuedConnection);
 }
 
 void SarsTab::buildYearEnd(QVBoxLayout *column)

@@ -4,10 +4,12 @@
 #include "app/core/error_helper.h"
 #include "app/desktop/notification_service.h"
 #include "app/settings/settings_notifier.h"
+#include "app/shell/router_view.h"
 #include "app/shell/screen_page.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
 #include "app/ui/kt_button.h"
+#include "platform/router/router.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -451,6 +453,12 @@ void SettingsForm::go(const QString &location)
 {
     if (m_page)
         m_page->navigate(location);
+}
+
+void SettingsForm::open(const QString &location)
+{
+    if (router::Router *router = m_page ? RouterView::routerFor(m_page) : nullptr)
+        router->push(location);
 }
 
 bool SettingsForm::summaryLoading() const

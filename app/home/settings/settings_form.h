@@ -56,6 +56,8 @@ public:
     void showMessage(const QString &text, bool error = false);
     // Router go (replace).
     void go(const QString &location);
+    // Router push: a page the owner comes back from (guide, terms, privacy).
+    void open(const QString &location);
     bool summaryLoading() const;
     std::optional<NotificationSummary> summary() const;
     QCoro::Task<> loadSummary();

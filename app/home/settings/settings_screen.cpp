@@ -1,8 +1,10 @@
 #include "app/home/settings/settings_screen.h"
 
 #include "app/core/detach.h"
+#include "app/home/settings/account_tab.h"
 #include "app/home/settings/company_tab.h"
 #include "app/home/settings/documents_tab.h"
+#include "app/home/settings/sars_tab.h"
 #include "app/home/settings/settings_form.h"
 #include "app/settings/settings_provider.h"
 #include "app/ui/material_icon.h"
@@ -46,9 +48,9 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     m_tabs->addTab(scrolling(new DocumentsTab(*m_form)),
                    MaterialIcon::icon(QStringLiteral("description"), iconColour, 18), QStringLiteral("Documents"));
     // Each tab gives its content; the screen puts it in the scrolling, centred column.
-    m_tabs->addTab(scrolling(new QWidget), MaterialIcon::icon(QStringLiteral("account_balance"), iconColour, 18),
+    m_tabs->addTab(scrolling(new SarsTab(*m_form)), MaterialIcon::icon(QStringLiteral("account_balance"), iconColour, 18),
                    QStringLiteral("SARS"));
-    m_tabs->addTab(scrolling(new QWidget), MaterialIcon::icon(QStringLiteral("manage_accounts"), iconColour, 18),
+    m_tabs->addTab(scrolling(new AccountTab(*m_form)), MaterialIcon::icon(QStringLiteral("manage_accounts"), iconColour, 18),
                    QStringLiteral("Account"));
     for (int index = 0; index < m_tabs->count(); ++index)
         m_tabs->setTabToolTip(index, QStringLiteral("%1 (Ctrl+%2)").arg(m_tabs->tabText(index)).arg(index + 1));

@@ -343,7 +343,7 @@ TEST_F(SettingsScreenTest, ShortcutsSwitchTabsAndSave)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.screen() && w.screen() != before.data(); }, 5000));
 }
 
-TEST_F(SettingsScreenTest, PicturesOfTheCompanyAndDocumentsTabs)
+TEST_F(SettingsScreenTest, PicturesOfAllFourTabs)
 {
     test::runTask(settingsProvider().save(settingsProvider().state().copyWith(
         {.tradingName = "Karoo", .regNumber = "2021/000001/07", .vatNumber = "4000000001",
@@ -365,6 +365,14 @@ TEST_F(SettingsScreenTest, PicturesOfTheCompanyAndDocumentsTabs)
         toEnd();
         w.picture(QStringLiteral("settings_documents_%1_end").arg(size.width()));
         EXPECT_LE(w.tab<DocumentsTab>()->width(), 880);
+        w.showTab(SettingsScreen::Sars);
+        w.picture(QStringLiteral("settings_sars_%1").arg(size.width()));
+        toEnd();
+        w.picture(QStringLiteral("settings_sars_%1_end").arg(size.width()));
+        w.showTab(SettingsScreen::Account);
+        w.picture(QStringLiteral("settings_account_%1").arg(size.width()));
+        toEnd();
+        w.picture(QStringLiteral("settings_account_%1_end").arg(size.width()));
     }
 }
 
