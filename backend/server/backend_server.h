@@ -4,6 +4,7 @@
 #include "backend/server/core/api_response.h"
 #include "backend/server/core/service.h"
 #include "backend/server/db/pg_pool.h"
+#include "backend/server/http/http_server.h"
 
 #include <QObject>
 
@@ -12,7 +13,6 @@
 
 namespace kestrel::backend {
 
-class HttpServer;
 class RealtimeService;
 class WorkerPool;
 
@@ -36,6 +36,9 @@ private:
         QString prefix;
         std::unique_ptr<Service> service;
     };
+    const Route *routeOf(const ApiRequest &request) const;
+    // Starts a request on its socket's thread when that cannot block.
+    HttpServer::Started start(const ApiRequest &request);
 
     ServerContext m_context;
     std::unique_ptr<PgPool> m_pool;
