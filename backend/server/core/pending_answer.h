@@ -12,6 +12,9 @@ class PendingAnswer {
 public:
     virtual ~PendingAnswer() = default;
     virtual int socket() const = 0;
+    // Sends what it then waits on: the last thing done before the loop sleeps, so the other end
+    // runs while this thread does not. False when nothing could be sent (a worker takes the request).
+    virtual bool begin() = 0;
     // Waits for the socket to take more bytes, else for bytes to read.
     virtual bool wantsWrite() const = 0;
     // Does what the socket allows without blocking; returns the answer once there is one.

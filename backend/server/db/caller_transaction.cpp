@@ -2,10 +2,13 @@
 
 #include "backend/server/db/pg_error.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <libpq-fe.h>
+
+#include <mutex>
 
 namespace kestrel::backend {
 
@@ -45,6 +48,25 @@ std::vector<PipelinedStatement> opening(const Caller &caller, const ApiRequest &
     return statements;
 }
 
+// The name a statement text is prepared under on every connection that runs it, so PostgreSQL
+// parses and plans it once per connection rather than per request. Requests differ in their
+// values, which are bound, so a few statement texts come back again and again; the names are
+// bounded all the same (texts past the bound run unprepared).
+QByteArray preparedName(const QByteArray &sql)
+{
+    constexpr qsizetype kMaxPrepared = 256;
+    static std::mutex mutex;
+    static QHash<QByteArray, QByteArray> names;
+    const std::lock_guard lock(mutex);
+    if (const auto it = names.constFind(sql); it != names.constEnd())
+        return it.value();
+    if (names.size() >= kMaxPrepared)
+        return {};
+    const QByteArray name = "kestrel_statement_" + QByteArray::number(names.size() + 1);
+    names.insert(sql, name);
+    return name;
+}
+
 void rollBack(PgConnection &connection)
 {
     if (!connection.isHealthy() || PQtransactionStatus(connection.raw()) == PQTRANS_IDLE)
@@ -82,7 +104,7 @@ std::vector<PipelinedStatement> oneStatement(const Caller &caller, const ApiRequ
                                              const std::vector<PgParam> &params)
 {
     std::vector<PipelinedStatement> statements = opening(caller, request, readOnly);
-    statements.push_back({sql, params, {}});
+    statements.push_back({sql, params, preparedName(sql)});
     statements.push_back({"COMMIT", {}, {}});
     return statements;
 }
@@ -91,17 +113,24 @@ std::vector<PipelinedStatement> oneStatement(const Caller &caller, const ApiRequ
 // statement failed, a ROLLBACK sent the same way so the connection goes back to the pool clean.
 class CallerStatementRun final : public PendingAnswer {
 public:
-    CallerStatementRun(PooledConnection connection, CallerStatement statement)
+    CallerStatementRun(PooledConnection connection, CallerStatement statement, std::vector<PipelinedStatement> pipeline)
         : m_connection(std::move(connection))
         , m_statement(std::move(statement))
+        , m_pipeline(std::move(pipeline))
     {
     }
 
-    // Throws PgError when the statements could not be sent.
-    void send(const ApiRequest &request)
+    bool begin() override
     {
-        m_flushing = !m_connection->sendPipelined(
-            oneStatement(m_statement.caller, request, m_statement.readOnly, m_statement.sql, m_statement.params));
+        try {
+            m_flushing = !m_connection->sendPipelined(m_pipeline);
+        } catch (const PgError &) {
+            // The connection broke, or a value cannot be sent: a worker takes the request from the
+            // start and answers it as it would any other (the pool drops a broken connection).
+            return false;
+        }
+        m_pipeline.clear();
+        return true;
     }
 
     int socket() const override { return m_connection->socket(); }
@@ -166,6 +195,7 @@ private:
 
     PooledConnection m_connection;
     CallerStatement m_statement;
+    std::vector<PipelinedStatement> m_pipeline;
     std::optional<ApiResponse> m_answer;
     std::optional<PgError> m_failed;
     bool m_flushing = false;
@@ -192,22 +222,16 @@ std::unique_ptr<PendingAnswer> startCallerStatement(PgPool &pool, const ApiReque
     std::optional<PooledConnection> connection = pool.tryAcquire();
     if (!connection)
         return nullptr;
-    auto run = std::make_unique<CallerStatementRun>(std::move(*connection), std::move(statement));
-    try {
-        run->send(request);
-    } catch (const PgError &) {
-        // The connection broke, or a value cannot be sent: a worker takes the request from the
-        // start and answers it as it would any other (the pool drops a broken connection).
-        return nullptr;
-    }
-    return run;
+    std::vector<PipelinedStatement> pipeline =
+        oneStatement(statement.caller, request, statement.readOnly, statement.sql, statement.params);
+    return std::make_unique<CallerStatementRun>(std::move(*connection), std::move(statement), std::move(pipeline));
 }
 
 PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly, const QByteArray &sql,
                         const std::vector<PgParam> &params, const std::function<void(const PgResult &)> &check)
 {
     std::vector<PipelinedStatement> statements = opening(caller, request, readOnly);
-    statements.push_back({sql, params, {}});
+    statements.push_back({sql, params, preparedName(sql)});
     // A read has nothing to lose by committing before its result is looked at. A statement that
     // fails skips the COMMIT after it, and a COMMIT that fails is thrown like any failure.
     const bool commitTogether = readOnly || !check;

@@ -36,7 +36,8 @@ struct CallerStatement {
 // Runs it on this thread, waiting for the database (and for a connection, within the pool's bound).
 ApiResponse answerCallerStatement(PgPool &pool, const ApiRequest &request, const CallerStatement &statement);
 
-// Sends it on an idle connection of the pool without waiting; nothing when none is idle now.
+// Readies it on an idle connection of the pool, to be sent and read without waiting (see
+// PendingAnswer); nothing when none is idle now.
 std::unique_ptr<PendingAnswer> startCallerStatement(PgPool &pool, const ApiRequest &request, CallerStatement statement);
 
 } // namespace kestrel::backend

@@ -471,7 +471,13 @@ void HttpConnection::dispatch()
             m_pending = std::move(*pending);
             arm(Wait::Serving);
             watchPending();
-            return;
+            if (m_pending->begin()) {
+                if (m_pending->wantsWrite())
+                    watchPending();
+                return;
+            }
+            retirePendingNotifier();
+            m_pending.reset();
         }
     }
     // With nothing of ours still queued on the socket, the worker sends the answer itself and
@@ -543,7 +549,18 @@ void HttpConnection::send(ApiResponse response, bool close)
 {
     if (close)
         response.withHeader("connection", "close");
-    m_socket->write(response.serialize(m_headRequest));
+    QByteArray bytes = response.serialize(m_headRequest);
+    // Straight into the kernel when nothing of ours waits before it: the client runs on its answer
+    // now rather than after another turn of the loop.
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t sent = ::send(static_cast<int>(m_socket->socketDescriptor()), bytes.constData(), bytes.size(),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == bytes.size())
+            return;
+        if (sent > 0)
+            bytes.remove(0, sent);
+    }
+    m_socket->write(bytes);
 }
 
 void HttpConnection::closeWhenWritten()
