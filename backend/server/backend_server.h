@@ -16,8 +16,9 @@ namespace kestrel::backend {
 class RealtimeService;
 class WorkerPool;
 
-// The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads and requests are
-// served on a worker pool, so a slow statement never holds up other clients.
+// The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads. A request that
+// needs one statement is sent to the database from there and answered when its result arrives;
+// the rest are served on a worker pool. Either way a slow statement never holds up other clients.
 class BackendServer final : public QObject {
     Q_OBJECT
 public:

@@ -24,8 +24,9 @@ class IoLoop;
 class WorkerPool;
 
 // HTTP/1.1 on several threads: one thread accepts and hands each socket to one of a few I/O loops,
-// which read, frame and answer requests in the order they came; the requests themselves are served
-// on a worker pool so a slow statement never holds up a loop.
+// which read, frame and answer requests in the order they came. A request is either answered on
+// its loop without blocking (at once, or when a socket it waits on is ready) or served on a worker
+// pool, so a slow statement never holds up a loop.
 class HttpServer final : public QObject {
     Q_OBJECT
 public:
