@@ -42,11 +42,6 @@ const QColor kBlue(0x19, 0x76, 0xd2);
 const QColor kDeepOrange(0xe6, 0x4a, 0x19);
 const QColor kGrey(0x75, 0x75, 0x75);
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 QLabel *iconLabel(const QString &icon, const QColor &colour, int side, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -386,7 +381,7 @@ QWidget *FleetDashboardScreen::sectionHeader(const QString &title, int count, st
         auto *pill = new QLabel(QString::number(count), header);
         pill->setObjectName(QStringLiteral("sectionCount"));
         pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px; font-weight: 700;")
-                                .arg(tone.name(), rgba(tone, 0.12)));
+                                .arg(tone.name(), AppColors::css(tone, 0.12)));
         row->addWidget(pill);
     }
     row->addStretch(1);

@@ -6,6 +6,7 @@
 #include "app/rendering/document_pdf.h"
 #include "app/rendering/pdf_print.h"
 #include "app/settings/settings_provider.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/dialog_answer.h"
 #include "app/ui/kt_icon_button.h"
 #include "app/ui/material_icon.h"
@@ -83,9 +84,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_colour, 4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(6, 6, 36, 36), -m_angle * 16, 270 * 16);
+        BusyRing::paint(painter, QRectF(6, 6, 36, 36), m_colour, m_angle, 4);
     }
 
 private:

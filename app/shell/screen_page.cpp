@@ -231,7 +231,7 @@ void ScreenPage::showMessage(const QString &text, bool error, std::chrono::milli
 
 QString ScreenPage::tint(const QColor &colour, double alpha)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+    return AppColors::css(colour, alpha);
 }
 
 void ScreenPage::paintEvent(QPaintEvent *)

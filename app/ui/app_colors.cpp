@@ -131,4 +131,9 @@ QLinearGradient AppColors::solid(const QColor &colour)
     return gradient;
 }
 
+QString AppColors::css(const QColor &colour, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
+}
+
 } // namespace kestrel

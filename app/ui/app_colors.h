@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QList>
 #include <QPointF>
+#include <QString>
 
 namespace kestrel {
 
@@ -25,6 +26,9 @@ public:
     // The active preset. Only the theme (applied by the root) writes it.
     static const ThemePreset &preset();
     static void setPreset(const ThemePreset &preset);
+
+    // The colour at the given opacity as a style sheet value ("rgba(r,g,b,a)").
+    static QString css(const QColor &colour, double alpha);
 
     static QColor primary();
     static QColor accent();

@@ -19,11 +19,6 @@ QString hex(const QColor &colour)
     return colour.name(QColor::HexRgb).toUpper();
 }
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 // The sheet template: `@name@` slots are filled with the colours of the active preset.
 const char *const kSheet = R"(
 QWidget { color: @ink@; }
@@ -139,14 +134,14 @@ QString AppTheme::lightTheme()
 {
     QString sheet = QString::fromLatin1(kSheet);
     const QList<std::pair<const char *, QString>> fills{
-        {"primaryQuarter", rgba(AppColors::primary(), 0.25)},
+        {"primaryQuarter", AppColors::css(AppColors::primary(), 0.25)},
         {"primaryDark", hex(AppColors::primaryDark())},
         {"primarySoft", hex(AppColors::primarySoft())},
         {"primary", hex(AppColors::primary())},
         {"borderSubtle", hex(AppColors::borderSubtle())},
         {"borderMedium", hex(AppColors::borderMedium())},
         {"surfaceBg", hex(AppColors::surfaceBg())},
-        {"dangerSoft", rgba(AppColors::danger(), 0.08)},
+        {"dangerSoft", AppColors::css(AppColors::danger(), 0.08)},
         {"danger", hex(AppColors::danger())},
         {"inputFill", hex(AppColors::inputFill())},
         {"ink", hex(AppColors::ink())},

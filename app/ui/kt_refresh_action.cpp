@@ -3,6 +3,7 @@
 #include "app/core/detach.h"
 #include "app/core/screen_action.h"
 #include "app/ui/app_colors.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/kt_message_bar.h"
 #include "app/ui/material_icon.h"
 
@@ -71,8 +72,7 @@ void KtRefreshAction::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(8, 8, -8, -8);
     if (m_busy) {
-        painter.setPen(QPen(AppColors::primary(), 2.2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+        BusyRing::paint(painter, box.adjusted(2, 2, -2, -2), AppColors::primary(), m_angle, 2.2);
     } else {
         MaterialIcon::paint(painter, box, QStringLiteral("refresh"), AppColors::slate());
     }

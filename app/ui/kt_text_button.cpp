@@ -1,6 +1,7 @@
 #include "app/ui/kt_text_button.h"
 
 #include "app/ui/app_colors.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/material_icon.h"
 
 #include <QEvent>
@@ -73,19 +74,7 @@ void KtTextButton::refreshIcon()
         setIcon(m_icon.isEmpty() ? QIcon() : MaterialIcon::icon(m_icon, labelColour(), kIconSide));
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    QPixmap ring(QSize(kIconSide, kIconSide) * ratio);
-    ring.setDevicePixelRatio(ratio);
-    ring.fill(Qt::transparent);
-    QPainter painter(&ring);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(labelColour(), 2.0);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const QRectF box(3, 3, kIconSide - 6, kIconSide - 6);
-    painter.drawArc(box, -m_angle * 16, 270 * 16);
-    painter.end();
-    setIcon(QIcon(ring));
+    setIcon(BusyRing::icon(kIconSide, labelColour(), m_angle, devicePixelRatioF()));
 }
 
 } // namespace kestrel

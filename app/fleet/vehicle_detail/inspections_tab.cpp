@@ -53,11 +53,6 @@ QString iconOf(CheckResult result)
     return QStringLiteral("help_outline");
 }
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 QLabel *iconLabel(const QString &name, const QColor &colour, int side, QWidget *parent)
 {
     auto *mark = new QLabel(parent);
@@ -82,7 +77,7 @@ QLabel *resultPill(CheckResult result, QWidget *parent)
     const QColor colour = colourOf(result);
     QLabel *pill = text(vehicle_detail::resultText(result),
                         QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 10px; font-weight: 700;")
-                            .arg(colour.name(), rgba(colour, 0.12)),
+                            .arg(colour.name(), AppColors::css(colour, 0.12)),
                         parent, QStringLiteral("resultPill"));
     return pill;
 }

@@ -46,11 +46,6 @@ constexpr int kLabelWidth = 130;
 // Below this width of the Info tab its cards stand in one column.
 constexpr int kTwoColumnsFrom = 900;
 
-QString rgba(QColor colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 QLabel *iconLabel(const QString &name, const QColor &colour, int side, QWidget *parent)
 {
     auto *mark = new QLabel(parent);
@@ -477,7 +472,7 @@ QWidget *FleetVehicleDetailScreen::detailsCard()
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 13px; "
                                        "padding: 0 14px; font-weight: 600; }"
                                        "QPushButton:hover { background: %4; }")
-                            .arg(rgba(tone, 0.2), tone.darker(130).name(), rgba(tone, available ? 0.6 : 0.35), rgba(tone, 0.3)));
+                            .arg(AppColors::css(tone, 0.2), tone.darker(130).name(), AppColors::css(tone, available ? 0.6 : 0.35), AppColors::css(tone, 0.3)));
     if (available)
         chip->setIcon(MaterialIcon::icon(QStringLiteral("check"), tone.darker(130), 16));
     chip->setFixedHeight(28);

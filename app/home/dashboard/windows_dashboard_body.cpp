@@ -41,11 +41,6 @@ const QColor kAmber(0xD9, 0x77, 0x06);
 const QColor kSlate(0x94, 0xA3, 0xB8);
 const QColor kTeal(0x0F, 0x4C, 0x4F);
 
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
-}
-
 QString textOr(const QJsonObject &row, const QString &key, const QString &fallback)
 {
     const QJsonValue value = row.value(key);
@@ -77,7 +72,7 @@ QLabel *text(const QString &content, int size, int weight, const QColor &colour,
             return label;
         }
     }
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, colour.alphaF())));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colour, colour.alphaF())));
     return label;
 }
 
@@ -88,7 +83,7 @@ QLabel *tintedIcon(const QString &icon, const QColor &colour, int side, int icon
     label->setFixedSize(side, side);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(MaterialIcon::icon(icon, colour, iconSide).pixmap(iconSide, iconSide));
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(rgba(colour, 0.12)).arg(side / 4));
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(AppColors::css(colour, 0.12)).arg(side / 4));
     return label;
 }
 
@@ -181,7 +176,7 @@ QWidget *heroStat(const QString &label, const QString &icon, QLabel *&value, QWi
     auto *stat = new QFrame(parent);
     stat->setObjectName(QStringLiteral("heroStat"));
     stat->setProperty("label", label);
-    stat->setStyleSheet(QStringLiteral("#heroStat { background: rgba(255,255,255,0.14); border-radius: 12px; }"));
+    stat->setStyleSheet(QStringLiteral("#heroStat { background: AppColors::css(255,255,255,0.14); border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(stat);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
@@ -394,7 +389,7 @@ void WindowsDashboardBody::setUpCommandBar(QVBoxLayout *page)
         cmd->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                           "QPushButton:hover { background: %3; border-color: %4; }")
                                .arg(AppColors::surfaceBg().name(), AppColors::borderSubtle().name(),
-                                    rgba(AppColors::primary(), 0.10), AppColors::primary().name()));
+                                    AppColors::css(AppColors::primary(), 0.10), AppColors::primary().name()));
         row->addWidget(cmd);
         return cmd;
     };
@@ -604,7 +599,7 @@ QWidget *WindowsDashboardBody::financialPanel()
     netLayout->setContentsMargins(20 + kCardSideRoom, 18, 20 + kCardSideRoom, 18);
     netLayout->setSpacing(10);
     auto *chip = text(QStringLiteral("NET POSITION"), 10, 700, Qt::white, net);
-    chip->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.18); border-radius: 8px; "
+    chip->setStyleSheet(QStringLiteral("color: white; background: AppColors::css(255,255,255,0.18); border-radius: 8px; "
                                        "padding: 2px 8px;"));
     netLayout->addWidget(chip, 0, Qt::AlignLeft);
     m_netValue = text(QString(), 28, 800, Qt::white, net);
@@ -719,7 +714,7 @@ QWidget *WindowsDashboardBody::activityPanel()
     circle->setFixedSize(64, 64);
     circle->setAlignment(Qt::AlignCenter);
     circle->setPixmap(MaterialIcon::icon(QStringLiteral("bar_chart"), AppColors::primary(), 30).pixmap(30, 30));
-    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(rgba(AppColors::primary(), 0.12)));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(AppColors::css(AppColors::primary(), 0.12)));
     m_empty->body()->addWidget(circle, 0, Qt::AlignHCenter);
     m_empty->body()->addWidget(text(QStringLiteral("No activity yet"), 16, 700, AppColors::ink(), m_empty), 0,
                                Qt::AlignHCenter);
@@ -756,7 +751,7 @@ QWidget *WindowsDashboardBody::companionPanel()
     phone->setFixedSize(40, 40);
     phone->setAlignment(Qt::AlignCenter);
     phone->setPixmap(MaterialIcon::icon(QStringLiteral("phone_iphone"), Qt::white, 22).pixmap(22, 22));
-    phone->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.16); border-radius: 10px;"));
+    phone->setStyleSheet(QStringLiteral("background: AppColors::css(255,255,255,0.16); border-radius: 10px;"));
     top->addWidget(phone);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);

@@ -5,6 +5,7 @@
 #include "app/home/settings/password_change_rules.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/labelled_field.h"
 
 #include <QLabel>
@@ -64,20 +65,7 @@ ChangePasswordDialog::ChangePasswordDialog(Change change, ShowError showError, Q
     m_spin->setInterval(16);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 8) % 360;
-        QPixmap ring(QSize(18, 18) * devicePixelRatioF());
-        ring.setDevicePixelRatio(devicePixelRatioF());
-        ring.fill(Qt::transparent);
-        QPainter painter(&ring);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Qt::white, 2.0);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawArc(QRectF(3, 3, 12, 12), -m_angle * 16, 270 * 16);
-        painter.end();
-        QIcon icon;
-        icon.addPixmap(ring, QIcon::Disabled);
-        icon.addPixmap(ring, QIcon::Normal);
-        m_update->setIcon(icon);
+        m_update->setIcon(BusyRing::icon(18, Qt::white, m_angle, devicePixelRatioF()));
     });
 }
 

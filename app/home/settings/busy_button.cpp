@@ -1,6 +1,7 @@
 #include "app/home/settings/busy_button.h"
 
 #include "app/ui/app_colors.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/material_icon.h"
 
 #include <QEvent>
@@ -87,21 +88,7 @@ void BusyButton::changeEvent(QEvent *event)
 
 void BusyButton::paintRing()
 {
-    const qreal ratio = devicePixelRatioF();
-    QPixmap ring(QSize(kIconSide, kIconSide) * ratio);
-    ring.setDevicePixelRatio(ratio);
-    ring.fill(Qt::transparent);
-    QPainter painter(&ring);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(inkColour(), 2.0);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawArc(QRectF(3, 3, kIconSide - 6, kIconSide - 6), -m_angle * 16, 270 * 16);
-    painter.end();
-    QIcon icon;
-    icon.addPixmap(ring, QIcon::Normal);
-    icon.addPixmap(ring, QIcon::Disabled);
-    setIcon(icon);
+    setIcon(BusyRing::icon(kIconSide, inkColour(), m_angle, devicePixelRatioF()));
 }
 
 } // namespace kestrel

@@ -8,6 +8,7 @@
 #include "app/shell/screen_page.h"
 #include "app/ui/app_colors.h"
 #include "app/ui/app_text_styles.h"
+#include "app/ui/busy_ring.h"
 #include "app/ui/kt_button.h"
 #include "platform/router/router.h"
 
@@ -147,12 +148,10 @@ protected:
         if (!m_spin->isActive())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(text());
         const QRectF box(width() / 2.0 - textWidth / 2.0 - 30, height() / 2.0 - 9, 18, 18);
-        painter.setPen(QPen(AppColors::muted(), 2.2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box.adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+        BusyRing::paint(painter, box.adjusted(2, 2, -2, -2), AppColors::muted(), m_angle, 2.2);
     }
 
 private:
