@@ -466,37 +466,65 @@ QCoro::Task<RestoreReport> DataExportService::restoreFromBackup(QJsonObject back
     co_return std::as_const(report);
 }
 
+namespace {
+
+// Empties `folder` and its sub folders page by page; what stays is skipped by the offset, so the walk
+// always ends. The number of files that stayed.
+QCoro::Task<int> emptyFolder(supabase::StorageBucket bucket, QString folder)
+{
+    int filesLeft = 0;
+    int entriesLeft = 0;
+    while (true) {
+        supabase::SearchOptions page;
+        page.limit = DataExportService::kStoragePage;
+        page.offset = entriesLeft;
+        const QList<supabase::FileObject> listed = co_await bucket.list(folder, page);
+        if (listed.isEmpty())
+            break;
+        QStringList files;
+        for (const supabase::FileObject &object : listed) {
+            const QString path = folder + QLatin1Char('/') + object.name;
+            if (!object.isFolder()) {
+                files.append(path);
+                continue;
+            }
+            const int inside = co_await emptyFolder(bucket, path);
+            if (inside > 0) {
+                filesLeft += inside;
+                ++entriesLeft;
+            }
+        }
+        if (files.isEmpty())
+            continue;
+        qsizetype removed = 0;
+        try {
+            removed = (co_await bucket.remove(files)).size();
+        } catch (const std::exception &error) {
+            qCWarning(lcApp) << "Stored files could not be removed:" << ErrorHelper::textOf(error);
+        }
+        filesLeft += int(files.size() - removed);
+        entriesLeft += int(files.size() - removed);
+    }
+    co_return filesLeft;
+}
+
+} // namespace
+
+QCoro::Task<int> DataExportService::removeStoredFiles()
+{
+    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
+    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
+    if (!companyId)
+        co_return 0;
+    co_return co_await emptyFolder(client->storage().from(QStringLiteral("compliance-docs")), *companyId);
+}
+
 QCoro::Task<int> DataExportService::deleteCurrentCompanyData()
 {
     co_await SupabaseService::ensureInitialized();
+    // A failed listing stops the reset before any row is deleted.
+    const int notRemoved = co_await removeStoredFiles();
     supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    int notRemoved = 0;
-    if (companyId) {
-        // Page through the company's own folder until nothing is left but what would not go; objects that
-        // stay are skipped by the offset so the loop always ends. A failed listing stops the reset before
-        // any row is deleted.
-        const supabase::StorageBucket bucket = client->storage().from(QStringLiteral("compliance-docs"));
-        while (true) {
-            supabase::SearchOptions page;
-            page.limit = kStoragePage;
-            page.offset = notRemoved;
-            const QList<supabase::FileObject> listed = co_await bucket.list(*companyId, page);
-            if (listed.isEmpty())
-                break;
-            QStringList paths;
-            for (const supabase::FileObject &object : listed)
-                paths.append(*companyId + QLatin1Char('/') + object.name);
-            qsizetype removed = 0;
-            try {
-                const QList<supabase::FileObject> gone = co_await bucket.remove(paths);
-                removed = gone.size();
-            } catch (const std::exception &error) {
-                qCWarning(lcApp) << "Stored files could not be removed:" << ErrorHelper::textOf(error);
-            }
-            notRemoved += int(paths.size() - removed);
-        }
-    }
     co_await client->rpc(QStringLiteral("reset_current_company_data")).execute();
     SupabaseService::clearCompanyIdCache();
     co_return notRemoved;

@@ -58,6 +58,9 @@ public:
     // Removes the company's stored files, then all its rows; returns the number of stored objects that
     // could not be removed (0 normally). A failed listing of the files stops it before any row goes.
     static QCoro::Task<int> deleteCurrentCompanyData();
+    // Empties the company's folder in the file store, sub folders included, page by page; the number
+    // of files that stayed (0 without a company). A failed listing throws.
+    static QCoro::Task<int> removeStoredFiles();
 
     // Null gives an empty list; an array gives its objects; anything else throws.
     static QList<QJsonObject> asListOfMaps(const QJsonValue &value);

@@ -2,14 +2,9 @@
 
 #include "app/back_office/data_export/data_export_service.h"
 #include "app/core/app_exception.h"
-#include "app/core/app_logging.h"
 #include "app/core/error_helper.h"
 #include "app/core/storage_service.h"
-#include "app/core/supabase_service.h"
 #include "app/settings/settings_notifier.h"
-#include "platform/supabase/storage_bucket.h"
-#include "platform/supabase/storage_client.h"
-#include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
 
 namespace kestrel {
@@ -25,46 +20,6 @@ QString keptRecords(QString reason)
     return reason + QStringLiteral(" Your records were kept; run Delete Company Data again to finish.");
 }
 
-// Empties `folder` and its sub folders page by page; what stays is skipped by the offset, so the
-// walk always ends. The number of files that stayed.
-QCoro::Task<int> emptyFolder(supabase::StorageBucket bucket, QString folder)
-{
-    int filesLeft = 0;
-    int entriesLeft = 0;
-    while (true) {
-        supabase::SearchOptions page;
-        page.limit = DataExportService::kStoragePage;
-        page.offset = entriesLeft;
-        const QList<supabase::FileObject> listed = co_await bucket.list(folder, page);
-        if (listed.isEmpty())
-            break;
-        QStringList files;
-        for (const supabase::FileObject &object : listed) {
-            const QString path = folder + QLatin1Char('/') + object.name;
-            if (!object.isFolder()) {
-                files.append(path);
-                continue;
-            }
-            const int inside = co_await emptyFolder(bucket, path);
-            if (inside > 0) {
-                filesLeft += inside;
-                ++entriesLeft;
-            }
-        }
-        if (files.isEmpty())
-            continue;
-        qsizetype removed = 0;
-        try {
-            removed = (co_await bucket.remove(files)).size();
-        } catch (const std::exception &error) {
-            qCWarning(lcApp) << "Stored files could not be removed:" << ErrorHelper::textOf(error);
-        }
-        filesLeft += int(files.size() - removed);
-        entriesLeft += int(files.size() - removed);
-    }
-    co_return filesLeft;
-}
-
 } // namespace
 
 QString CompanyReset::filesLeftText(int files)
@@ -73,19 +28,9 @@ QString CompanyReset::filesLeftText(int files)
                       : QStringLiteral("%1 stored files could not be removed.").arg(files);
 }
 
-QCoro::Task<int> CompanyReset::removeStoredFiles()
-{
-    supabase::SupabaseClient *client = co_await SupabaseService::getClient();
-    const std::optional<QString> companyId = co_await SupabaseService::getCompanyId();
-    if (!companyId)
-        co_return 0;
-    const supabase::StorageBucket bucket = client->storage().from(QStringLiteral("compliance-docs"));
-    co_return co_await emptyFolder(bucket, *companyId);
-}
-
 QCoro::Task<> CompanyReset::run(SettingsNotifier &holder)
 {
-    const int filesLeft = co_await removeStoredFiles();
+    const int filesLeft = co_await DataExportService::removeStoredFiles();
     if (filesLeft > 0)
         throw AppException(keptRecords(filesLeftText(filesLeft)));
 

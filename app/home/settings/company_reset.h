@@ -17,9 +17,6 @@ public:
     // Throws AppException with what is left: the files that would not go, or the reset's failure.
     static QCoro::Task<> run(SettingsNotifier &holder);
 
-    // Empties the company's folder in the file store; the number of files that stayed.
-    static QCoro::Task<int> removeStoredFiles();
-
     // "3 stored files could not be removed."
     static QString filesLeftText(int files);
 };
