@@ -36,8 +36,8 @@ create trigger tickets_client_same_company
   for each row when (new.client_id is not null)
   execute function kestrel_private.require_same_company_link('client_id', 'public.clients', 'tickets_client_id_fkey');
 
--- The restore's work table holds each parent row without its embedded children once they have their
--- own rows, so the table's later passes read small rows.
+-- The restore's work table holds each parent row apart from its embedded children, so the table's
+-- later passes read small rows.
 create or replace function public.restore_company_backup(p_backup jsonb, p_restore uuid default null) returns jsonb
 language plpgsql
 security invoker
@@ -74,38 +74,45 @@ begin
   if to_regclass('pg_temp.restore_input') is not null then
     drop table pg_temp.restore_input;
   end if;
+  -- A parent's embedded children wait in kids, apart from its own members: a row with its children
+  -- is too large to be stored inline, and each later look at one of its members would unpack the
+  -- whole of it again.
   create temp table restore_input (
     o bigint generated always as identity,
     tbl text not null,
-    r jsonb not null
+    r jsonb not null,
+    kids jsonb
   ) on commit drop;
-  insert into pg_temp.restore_input (tbl, r)
-  select m.t, e.r
-    from unnest(v_tables) with ordinality m(t, n),
+  insert into pg_temp.restore_input (tbl, r, kids)
+  select m.t, case when k.child is null then e.r else e.r - k.child end, e.r -> k.child
+    from unnest(v_tables) with ordinality m(t, n)
+         cross join lateral (select case when m.t = 'projects' then 'tasks' when m.t = 'quotes' then 'quote_items'
+                                         when m.t = 'invoices' then 'invoice_items' end as child) c,
          jsonb_array_elements(case jsonb_typeof(p_backup -> m.t) when 'array' then p_backup -> m.t
                               else '[]'::jsonb end) with ordinality e(r, o)
+         cross join lateral (select case when jsonb_typeof(e.r) = 'object' then c.child end as child) k
    order by m.n, e.o;
   if p_restore is not null then
-    insert into pg_temp.restore_input (tbl, r)
-    select s.table_name, s.row_data from kestrel_private.take_staged_rows(p_restore) s
+    insert into pg_temp.restore_input (tbl, r, kids)
+    select s.table_name, case when k.child is null then s.row_data else s.row_data - k.child end,
+           s.row_data -> k.child
+      from kestrel_private.take_staged_rows(p_restore) s
+           cross join lateral (select case when s.table_name = 'projects' then 'tasks'
+                                           when s.table_name = 'quotes' then 'quote_items'
+                                           when s.table_name = 'invoices' then 'invoice_items' end as child) c
+           cross join lateral (select case when jsonb_typeof(s.row_data) = 'object' then c.child end as child) k
      where s.table_name = any (v_tables);
   end if;
   -- Children embedded in their parent join the child's own rows.
   insert into pg_temp.restore_input (tbl, r)
   select c.child, e.r
     from (values ('projects', 'tasks'), ('quotes', 'quote_items'), ('invoices', 'invoice_items')) c(parent, child)
-    join pg_temp.restore_input p on p.tbl = c.parent and jsonb_typeof(p.r -> c.child) = 'array',
-         jsonb_array_elements(p.r -> c.child) with ordinality e(r, o)
+    join pg_temp.restore_input p on p.tbl = c.parent and jsonb_typeof(p.kids) = 'array',
+         jsonb_array_elements(p.kids) with ordinality e(r, o)
    order by p.o, e.o;
   if exists (select 1 from pg_temp.restore_input i where jsonb_typeof(i.r) <> 'object') then
     raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
   end if;
-  -- The parents keep their own members only: a row with its children stays small enough to be stored
-  -- inline, where each later look at one of its members would unpack the whole row again.
-  update pg_temp.restore_input p
-     set r = p.r - c.child
-    from (values ('projects', 'tasks'), ('quotes', 'quote_items'), ('invoices', 'invoice_items')) c(parent, child)
-   where p.tbl = c.parent and p.r ? c.child;
   create index on pg_temp.restore_input (tbl, o);
 
   select c.id into v_company from public.companies c where c.user_id = auth.uid();
