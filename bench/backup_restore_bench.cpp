@@ -17,6 +17,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -95,8 +96,17 @@ int main(int argc, char **argv)
         if (!companyId)
             return 1;
         supabase::SupabaseClient &client = SupabaseService::client();
+        // Each backup lands in a folder of its own below the temporary folder; a run leaves none behind.
         QString sharedPath;
+        const auto dropShared = [&] {
+            if (sharedPath.isEmpty())
+                return;
+            QFile::remove(sharedPath);
+            QDir().rmdir(QFileInfo(sharedPath).absolutePath());
+            sharedPath.clear();
+        };
         FileShareService::setShareSheet([&](ShareRequest request) -> QCoro::Task<> {
+            dropShared();
             sharedPath = request.filePath;
             co_return;
         });
@@ -110,6 +120,8 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("the backup file could not be read");
         const QJsonObject document = DataExportService::readBackup(file.readAll());
+        file.close();
+        dropShared();
         int restoredRows = 0;
         const Measure restore = measure(owner->runs, [&] {
             const RestoreReport report = runTask(DataExportService::restoreFromBackup(document), kLimit);

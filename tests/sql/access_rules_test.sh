@@ -335,7 +335,16 @@ run_cases "links between company rows" authenticated "$A" \
   "a new ticket naming an unknown client gets the same answer|$FK_REFUSED|insert into public.tickets (company_id, client_id, ticket_number, subject) values ('$A_CO', gen_random_uuid(), 'TK-0700', 'x')"
 run_cases "links between company rows" service_role "" \
   "the service role may not link across companies either|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:B]}' where id = '${ROW[invoices:A]}'" \
-  "nor name another company's client on a ticket|$FK_REFUSED|update public.tickets set client_id = '${ROW[clients:B]}' where id = '${ROW[tickets:A]}'"
+  "nor name another company's client on a ticket|$FK_REFUSED|update public.tickets set client_id = '${ROW[clients:B]}' where id = '${ROW[tickets:A]}'" \
+  "nor move a linked invoice away from its quote's company|$FK_REFUSED|update public.invoices set quote_id = '${ROW[quotes:A]}' where id = '${ROW[invoices:A]}';
+     update public.invoices set company_id = '$B_CO' where id = '${ROW[invoices:A]}'" \
+  "a row without a link moves freely|1|$(touched "update public.deals set client_id = null, company_id = '$B_CO' where id = '${ROW[deals:A]}'")"
+run_cases "new rows and their links" authenticated "$A" \
+  "a new invoice names its own company's quote|1|$(touched "insert into public.invoices (company_id, invoice_number, quote_id) values ('$A_CO', 'A-z', '${ROW[quotes:A]}')")" \
+  "a new expense without a member is kept|1|$(touched "insert into public.expenses (company_id, category, amount, date) values ('$A_CO', 'fuel', 10, current_date)")" \
+  "a new deal may not name another company's client|$FK_REFUSED|insert into public.deals (company_id, client_id, title) values ('$A_CO', '${ROW[clients:B]}', 'x')" \
+  "a new project may not name another company's client|$FK_REFUSED|insert into public.projects (company_id, client_id, name) values ('$A_CO', '${ROW[clients:B]}', 'x')" \
+  "a new expense may not name another company's member|$FK_REFUSED|insert into public.expenses (company_id, category, amount, date, payroll_member_id) values ('$A_CO', 'salary', 10, current_date, '${ROW[team_members:B]}')"
 
 # The save procedures merge a partial row into the stored one.
 run_cases "document saves" authenticated "$A" \
