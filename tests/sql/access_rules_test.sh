@@ -599,7 +599,8 @@ run_cases "company scope as anon" anon "" \
 # Every policy of a company-scoped table or of storage must ask the rule in each of its clauses and
 # test no ownership of its own; public.companies holds the ownership itself. Table policies take the
 # rule's list of the caller's companies once per statement; storage asks owns_company, which reads
-# the same list.
+# the same list. Restrictive policies only take rows away, so they are not the rule's to check (the
+# screen tests add such policies for a while to make reads fail).
 check "company scope: every company-scoped policy asks the one rule" "t|" "$(sql <<'SQL'
 select count(*) > 0,
        coalesce(string_agg(tablename || '.' || policyname, ' ' order by tablename, policyname) filter (
@@ -612,9 +613,10 @@ select count(*) > 0,
                      or with_check not like '%kestrel_private.owns_company(%'))
             or concat(qual, with_check) like '%auth.uid()%'), '')
   from pg_policies
- where (schemaname = 'public' and tablename <> 'companies'
-        and coalesce(obj_description(format('public.%I', tablename)::regclass, 'pg_class'), '') <> 'test fixture')
-    or (schemaname = 'storage' and tablename = 'objects')
+ where permissive = 'PERMISSIVE'
+   and ((schemaname = 'public' and tablename <> 'companies'
+         and coalesce(obj_description(format('public.%I', tablename)::regclass, 'pg_class'), '') <> 'test fixture')
+        or (schemaname = 'storage' and tablename = 'objects'))
 SQL
 )"
 
