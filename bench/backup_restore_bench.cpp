@@ -17,6 +17,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,15 @@ int main(int argc, char **argv)
             return 1;
         supabase::SupabaseClient &client = SupabaseService::client();
         QString sharedPath;
+        // Only the last file is kept (the restore reads it); each run's earlier file goes with its folder.
+        auto removeShared = [&] {
+            if (sharedPath.isEmpty())
+                return;
+            QFile::remove(sharedPath);
+            QDir().rmdir(QFileInfo(sharedPath).path());
+        };
         FileShareService::setShareSheet([&](ShareRequest request) -> QCoro::Task<> {
+            removeShared();
             sharedPath = request.filePath;
             co_return;
         });
@@ -110,6 +119,8 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("the backup file could not be read");
         const QJsonObject document = DataExportService::readBackup(file.readAll());
+        file.close();
+        removeShared();
         int restoredRows = 0;
         const Measure restore = measure(owner->runs, [&] {
             const RestoreReport report = runTask(DataExportService::restoreFromBackup(document), kLimit);

@@ -123,6 +123,12 @@ QString JsonNode::toText() const
     return value ? *value : QString();
 }
 
+QStringView JsonNode::textView() const
+{
+    const QString *value = std::get_if<QString>(&m_value);
+    return value ? QStringView(*value) : QStringView();
+}
+
 QString JsonNode::scalarText() const
 {
     switch (kind()) {
@@ -643,7 +649,7 @@ void appendCompact(QByteArray &out, const JsonNode &value)
     switch (value.kind()) {
     case JsonNode::Kind::Null: out += "null"; return;
     case JsonNode::Kind::Bool: out += value.toBool() ? "true" : "false"; return;
-    case JsonNode::Kind::Text: appendQuoted(out, value.toText()); return;
+    case JsonNode::Kind::Text: appendQuoted(out, value.textView()); return;
     case JsonNode::Kind::Array: {
         out += '[';
         bool first = true;
@@ -819,7 +825,7 @@ void JsonStreamWriter::writeNode(const JsonNode &node)
     switch (node.kind()) {
     case JsonNode::Kind::Null: m_buffer += "null"; break;
     case JsonNode::Kind::Bool: m_buffer += node.toBool() ? "true" : "false"; break;
-    case JsonNode::Kind::Text: OrderedJson::appendQuoted(m_buffer, node.toText()); break;
+    case JsonNode::Kind::Text: OrderedJson::appendQuoted(m_buffer, node.textView()); break;
     default: OrderedJson::appendNumber(m_buffer, node); break;
     }
 }

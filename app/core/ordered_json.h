@@ -41,6 +41,7 @@ public:
     qint64 toInteger() const;
     double toReal() const; // integers too
     QString toText() const; // empty unless text
+    QStringView textView() const; // the same without a copy; valid while the node is
     // A scalar as plain text (an integer without a fraction); empty for null, arrays and objects.
     QString scalarText() const;
 
