@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrel {
@@ -119,6 +121,12 @@ QString JsonNode::toText() const
 {
     const QString *value = std::get_if<QString>(&m_value);
     return value ? *value : QString();
+}
+
+QStringView JsonNode::textView() const
+{
+    const QString *value = std::get_if<QString>(&m_value);
+    return value ? QStringView(*value) : QStringView();
 }
 
 QString JsonNode::scalarText() const
@@ -307,6 +315,8 @@ private:
     {
         ++m_pos;
         JsonNode::Members members;
+        // Rows of one answer share their shape: start with room for as many members as the last one.
+        members.reserve(m_lastMembers);
         skipBlanks();
         if (consume("}"))
             return JsonNode::object(std::move(members));
@@ -325,8 +335,10 @@ private:
                 return std::nullopt;
             members.emplace_back(std::move(*name), std::move(*member));
             skipBlanks();
-            if (consume("}"))
+            if (consume("}")) {
+                m_lastMembers = members.size();
                 return JsonNode::object(std::move(members));
+            }
             if (!consume(","))
                 return fail("comma or closing brace expected");
         }
@@ -487,15 +499,17 @@ private:
             if (digits() == 0)
                 return fail("bad number");
         }
-        const QByteArray literal = m_text.sliced(start, m_pos - start).toByteArray();
-        bool ok = false;
+        const char *first = m_text.data() + start;
+        const char *last = m_text.data() + m_pos;
         if (!real) {
-            const qint64 value = literal.toLongLong(&ok);
-            if (ok)
+            qint64 value = 0;
+            const auto [end, error] = std::from_chars(first, last, value);
+            if (error == std::errc() && end == last)
                 return JsonNode::integer(value);
         }
-        const double value = literal.toDouble(&ok);
-        if (!ok || !std::isfinite(value))
+        double value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error != std::errc() || end != last || !std::isfinite(value))
             return fail("bad number");
         return JsonNode::real(value);
     }
@@ -504,7 +518,26 @@ private:
     qsizetype m_pos = 0;
     QString m_error;
     QHash<QByteArrayView, QString> m_names;
+    std::size_t m_lastMembers = 0;
 };
+
+// Index of the first byte at or above 0x80, or the size when all are ASCII.
+qsizetype firstNonAscii(QByteArrayView text)
+{
+    const char *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return i;
+    return size;
+}
 
 } // namespace
 
@@ -512,12 +545,15 @@ namespace OrderedJson {
 
 std::optional<JsonNode> parse(QByteArrayView text, QString *error)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(text);
-    if (decoder.hasError()) {
-        if (error)
-            *error = QStringLiteral("not UTF-8");
-        return std::nullopt;
+    // An ASCII head is UTF-8 already; the decoder checks only from the first other byte on.
+    if (const qsizetype from = firstNonAscii(text); from < text.size()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(text.sliced(from));
+        if (decoder.hasError()) {
+            if (error)
+                *error = QStringLiteral("not UTF-8");
+            return std::nullopt;
+        }
     }
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
@@ -526,43 +562,84 @@ std::optional<JsonNode> parse(QByteArrayView text, QString *error)
 
 QByteArray quoted(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
     QByteArray out;
-    out.reserve(utf8.size() + 2);
-    out += '"';
-    for (const char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 
 QByteArray number(const JsonNode &value)
 {
-    if (value.kind() == JsonNode::Kind::Integer)
-        return QByteArray::number(value.toInteger());
+    QByteArray out;
+    appendNumber(out, value);
+    return out;
+}
+
+void appendQuoted(QByteArray &out, QStringView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // Plain ASCII goes over in runs; the rest of the characters one by one or through Qt.
+        qsizetype run = i;
+        while (run < size && units[run] < 0x80 && units[run] >= 0x20 && units[run] != u'"' && units[run] != u'\\')
+            ++run;
+        if (run > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (run - i));
+            char *to = out.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *to++ = static_cast<char>(units[k]);
+            i = run;
+            continue;
+        }
+        const char16_t unit = units[i];
+        if (unit >= 0x80) {
+            qsizetype end = i + 1;
+            while (end < size && units[end] >= 0x80)
+                ++end;
+            out += text.sliced(i, end - i).toUtf8();
+            i = end;
+            continue;
+        }
+        switch (unit) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[unit >> 4];
+            out += kHex[unit & 0xF];
+        }
+        ++i;
+    }
+    out += '"';
+}
+
+void appendNumber(QByteArray &out, const JsonNode &value)
+{
+    if (value.kind() == JsonNode::Kind::Integer) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value.toInteger());
+        out.append(digits, result.ptr - digits);
+        return;
+    }
     const double real = value.toReal();
-    if (!std::isfinite(real))
-        return "null";
-    QByteArray text = QByteArray::number(real, 'g', QLocale::FloatingPointShortest);
+    if (!std::isfinite(real)) {
+        out += "null";
+        return;
+    }
+    const QByteArray text = QByteArray::number(real, 'g', QLocale::FloatingPointShortest);
+    out += text;
     if (!text.contains('.') && !text.contains('e'))
-        text += ".0";
-    return text;
+        out += ".0";
 }
 
 namespace {
@@ -572,7 +649,7 @@ void appendCompact(QByteArray &out, const JsonNode &value)
     switch (value.kind()) {
     case JsonNode::Kind::Null: out += "null"; return;
     case JsonNode::Kind::Bool: out += value.toBool() ? "true" : "false"; return;
-    case JsonNode::Kind::Text: out += quoted(value.toText()); return;
+    case JsonNode::Kind::Text: appendQuoted(out, value.textView()); return;
     case JsonNode::Kind::Array: {
         out += '[';
         bool first = true;
@@ -590,14 +667,14 @@ void appendCompact(QByteArray &out, const JsonNode &value)
         for (const auto &[name, member] : value.members()) {
             if (!std::exchange(first, false))
                 out += ',';
-            out += quoted(name);
+            appendQuoted(out, name);
             out += ':';
             appendCompact(out, member);
         }
         out += '}';
         return;
     }
-    default: out += number(value); return;
+    default: appendNumber(out, value); return;
     }
 }
 
@@ -615,22 +692,45 @@ QByteArray write(const JsonNode &value)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    JsonStreamWriter writer(&buffer);
-    writer.value(value);
+    {
+        JsonStreamWriter writer(&buffer);
+        writer.value(value);
+    }
     return bytes;
 }
 
 } // namespace OrderedJson
 
+namespace {
+
+// Bytes gather up to this size before they go to the device in one write.
+constexpr qsizetype kWriteChunk = 256 * 1024;
+
+} // namespace
+
 JsonStreamWriter::JsonStreamWriter(QIODevice *out)
     : m_out(out)
 {
+    m_buffer.reserve(kWriteChunk + 4096);
 }
 
-void JsonStreamWriter::put(QByteArrayView bytes)
+JsonStreamWriter::~JsonStreamWriter()
 {
-    if (m_ok && m_out->write(bytes.data(), bytes.size()) != bytes.size())
+    flush();
+}
+
+bool JsonStreamWriter::flush()
+{
+    if (m_ok && !m_buffer.isEmpty() && m_out->write(m_buffer.constData(), m_buffer.size()) != m_buffer.size())
         m_ok = false;
+    m_buffer.resize(0);
+    return m_ok;
+}
+
+void JsonStreamWriter::spill()
+{
+    if (m_buffer.size() >= kWriteChunk)
+        flush();
 }
 
 void JsonStreamWriter::beforeValue()
@@ -643,15 +743,15 @@ void JsonStreamWriter::beforeValue()
         return;
     Level &level = m_levels.back();
     if (level.count++ > 0)
-        put(",");
-    put("\n");
-    put(QByteArray(2 * m_levels.size(), ' '));
+        m_buffer += ',';
+    m_buffer += '\n';
+    m_buffer.append(qsizetype(2 * m_levels.size()), ' ');
 }
 
 void JsonStreamWriter::open(char bracket, bool array)
 {
     beforeValue();
-    put(QByteArrayView(&bracket, 1));
+    m_buffer += bracket;
     m_levels.push_back(Level{array, 0});
 }
 
@@ -660,10 +760,11 @@ void JsonStreamWriter::close(char bracket)
     const bool any = m_levels.back().count > 0;
     m_levels.pop_back();
     if (any) {
-        put("\n");
-        put(QByteArray(2 * m_levels.size(), ' '));
+        m_buffer += '\n';
+        m_buffer.append(qsizetype(2 * m_levels.size()), ' ');
     }
-    put(QByteArrayView(&bracket, 1));
+    m_buffer += bracket;
+    spill();
 }
 
 void JsonStreamWriter::beginObject()
@@ -689,14 +790,15 @@ void JsonStreamWriter::endArray()
 void JsonStreamWriter::key(QStringView name)
 {
     beforeValue();
-    put(OrderedJson::quoted(name));
-    put(": ");
+    OrderedJson::appendQuoted(m_buffer, name);
+    m_buffer += ": ";
     m_afterKey = true;
 }
 
 void JsonStreamWriter::value(const JsonNode &node)
 {
     writeNode(node);
+    spill();
 }
 
 void JsonStreamWriter::writeNode(const JsonNode &node)
@@ -721,10 +823,10 @@ void JsonStreamWriter::writeNode(const JsonNode &node)
     }
     beforeValue();
     switch (node.kind()) {
-    case JsonNode::Kind::Null: put("null"); break;
-    case JsonNode::Kind::Bool: put(node.toBool() ? "true" : "false"); break;
-    case JsonNode::Kind::Text: put(OrderedJson::quoted(node.toText())); break;
-    default: put(OrderedJson::number(node)); break;
+    case JsonNode::Kind::Null: m_buffer += "null"; break;
+    case JsonNode::Kind::Bool: m_buffer += node.toBool() ? "true" : "false"; break;
+    case JsonNode::Kind::Text: OrderedJson::appendQuoted(m_buffer, node.textView()); break;
+    default: OrderedJson::appendNumber(m_buffer, node); break;
     }
 }
 

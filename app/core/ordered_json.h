@@ -41,6 +41,7 @@ public:
     qint64 toInteger() const;
     double toReal() const; // integers too
     QString toText() const; // empty unless text
+    QStringView textView() const; // the same without a copy; valid while the node is
     // A scalar as plain text (an integer without a fraction); empty for null, arrays and objects.
     QString scalarText() const;
 
@@ -72,13 +73,20 @@ QByteArray write(const JsonNode &value);
 QByteArray compact(const JsonNode &value);
 QByteArray quoted(QStringView text);
 QByteArray number(const JsonNode &value);
+// The same, appended to `out` without a copy of their own.
+void appendQuoted(QByteArray &out, QStringView text);
+void appendNumber(QByteArray &out, const JsonNode &value);
 } // namespace OrderedJson
 
 // Writes one JSON document piece by piece into a device, so a large document never sits whole in
-// memory. Same layout as OrderedJson::write.
+// memory. Same layout as OrderedJson::write. Bytes reach the device in large chunks: call flush()
+// (or let the writer go) before reading the device.
 class JsonStreamWriter {
 public:
     explicit JsonStreamWriter(QIODevice *out);
+    ~JsonStreamWriter();
+    JsonStreamWriter(const JsonStreamWriter &) = delete;
+    JsonStreamWriter &operator=(const JsonStreamWriter &) = delete;
 
     void beginObject();
     void endObject();
@@ -87,14 +95,16 @@ public:
     // The next value belongs to this member of the open object.
     void key(QStringView name);
     void value(const JsonNode &node);
-    // False once a write to the device failed.
+    // Hands the gathered bytes to the device; false once a write to it failed.
+    bool flush();
+    // False once a write to the device failed (bytes not yet flushed are not counted).
     bool ok() const { return m_ok; }
 
 private:
     void beforeValue();
     void open(char bracket, bool array);
     void close(char bracket);
-    void put(QByteArrayView bytes);
+    void spill();
     void writeNode(const JsonNode &node);
 
     struct Level {
@@ -102,6 +112,7 @@ private:
         int count = 0;
     };
     QIODevice *m_out;
+    QByteArray m_buffer;
     std::vector<Level> m_levels;
     bool m_afterKey = false;
     bool m_ok = true;

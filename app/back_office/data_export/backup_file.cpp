@@ -134,9 +134,10 @@ void Writer::table(const QString &member, const JsonNode &rows, QStringView chil
             m_json.value(value);
         }
         if (!child.isEmpty()) {
+            static const JsonNode kNoChildren = JsonNode::array();
             const JsonNode *children = row.find(child);
             m_json.key(child);
-            m_json.value(children && children->isArray() ? *children : JsonNode::array());
+            m_json.value(children && children->isArray() ? *children : kNoChildren);
         }
         if (converted) {
             const JsonNode *id = row.find(u"id");
@@ -152,7 +153,7 @@ void Writer::table(const QString &member, const JsonNode &rows, QStringView chil
 bool Writer::finish()
 {
     m_json.endObject();
-    return m_json.ok();
+    return m_json.flush();
 }
 
 } // namespace kestrel::BackupFile

@@ -325,17 +325,26 @@ QCoro::Task<> DataExportService::createBackup()
         bodies.push_back(std::move(body));
     }
 
-    auto bodyOf = [&](const QString &member) -> QByteArray & {
+    // A table read before the file is written is parsed once and kept, its answer let go.
+    std::vector<std::optional<JsonNode>> parsed(bodies.size());
+    auto rowsAt = [&](std::size_t i) -> JsonNode & {
+        if (!parsed[i]) {
+            parsed[i] = parsedRows(bodies[i]);
+            bodies[i] = QByteArray();
+        }
+        return *parsed[i];
+    };
+    auto rowsOf = [&](const QString &member) -> JsonNode & {
         for (qsizetype i = 0; i < tables.size(); ++i)
             if (tables[i].member == member)
-                return bodies[std::size_t(i)];
+                return rowsAt(std::size_t(i));
         throw std::logic_error("unknown backup table");
     };
 
     // The interactions of the exported clients, one read per client, again all at once.
     std::vector<QCoro::Task<QByteArray>> interactionReads;
     {
-        const JsonNode clients = parsedRows(bodyOf(QStringLiteral("clients")));
+        const JsonNode &clients = rowsOf(QStringLiteral("clients"));
         for (const JsonNode &row : clients.elements()) {
             const JsonNode *clientId = row.find(u"id");
             interactionReads.push_back(client->from(QStringLiteral("client_interactions"))
@@ -348,24 +357,24 @@ QCoro::Task<> DataExportService::createBackup()
     JsonNode interactions = JsonNode::array();
     for (auto &read : interactionReads) {
         const QByteArray body = co_await std::move(read);
-        const JsonNode rows = parsedRows(body);
-        for (const JsonNode &row : rows.elements())
-            interactions.elements().push_back(row);
+        JsonNode rows = parsedRows(body);
+        for (JsonNode &row : rows.elements())
+            interactions.elements().push_back(std::move(row));
     }
 
     QSet<QString> convertedDeals;
     QSet<QString> convertedProjects;
     {
-        const JsonNode quotes = parsedRows(bodyOf(QStringLiteral("quotes")));
-        const JsonNode invoices = parsedRows(bodyOf(QStringLiteral("invoices")));
+        const JsonNode &quotes = rowsOf(QStringLiteral("quotes"));
+        const JsonNode &invoices = rowsOf(QStringLiteral("invoices"));
         convertedDeals = BackupFile::referencedIds(quotes, invoices, u"source_deal_id");
         convertedProjects = BackupFile::referencedIds(quotes, invoices, u"source_project_id");
     }
 
     const QDateTime now = Clock::now().toTimeZone(Clock::localZone());
     const QString fileName = BackupFile::fileName(now.date());
-    // Each table is parsed just before it is written and its answer let go right after, so the whole
-    // document never sits in memory next to its bytes.
+    // Each table not parsed yet is parsed just before it is written, and its rows and answer let go
+    // right after, so the whole document never sits in memory next to its bytes.
     const QString path = FileShareService::writeShareFile(fileName, [&](QIODevice &file) {
         BackupFile::Writer writer(&file);
         writer.meta(BackupFile::createdAt(now), id);
@@ -373,9 +382,8 @@ QCoro::Task<> DataExportService::createBackup()
         writer.single(QStringLiteral("app_settings"), firstRowOrNull(settingsBody));
         for (qsizetype i = 0; i < tables.size(); ++i) {
             const BackupTable &table = tables[i];
-            QByteArray &body = bodies[std::size_t(i)];
-            const JsonNode rows = parsedRows(body);
-            body = QByteArray();
+            const JsonNode rows = std::move(rowsAt(std::size_t(i)));
+            parsed[std::size_t(i)] = std::nullopt;
             const QSet<QString> *converted = !table.marksConverted ? nullptr
                 : table.member == QLatin1String("deals")           ? &convertedDeals
                                                                    : &convertedProjects;

@@ -58,6 +58,69 @@ TEST(OrderedJson, RefusesWhatIsNotOneJsonValue)
     EXPECT_EQ(parsed("\xEF\xBB\xBF{}"), JsonNode::object()) << "a byte-order mark is allowed";
 }
 
+TEST(OrderedJson, TextOfEveryKindOfCharacterWritesAsItsUtf8AndReadsBack)
+{
+    // ASCII runs, escapes, two- to four-byte characters and a lone surrogate, in every neighbourhood.
+    const QString pieces[] = {QStringLiteral("plain"), QStringLiteral("\""), QStringLiteral("\\"),
+                              QString(QChar(0x1f)), QStringLiteral("\t"), QString::fromUtf8("é"),
+                              QString::fromUtf8("€"), QString::fromUtf8("😀"), QString(QChar(0xd800))};
+    for (const QString &a : pieces)
+        for (const QString &b : pieces) {
+            const QString text = a + b + a;
+            QByteArray expected = text.toUtf8();
+            expected.replace("\\", "\\\\").replace("\"", "\\\"").replace("\t", "\\t").replace("\x1f", "\\u001f");
+            EXPECT_EQ(OrderedJson::quoted(text), '"' + expected + '"') << text.toStdString();
+            if (!text.contains(QChar(0xd800))) {
+                EXPECT_EQ(OrderedJson::parse(OrderedJson::quoted(text)), JsonNode::text(text)) << text.toStdString();
+            }
+        }
+}
+
+TEST(OrderedJson, NumbersAndUtf8ChecksPastALongAsciiHead)
+{
+    EXPECT_EQ(parsed("12345678901234567890").kind(), JsonNode::Kind::Real) << "too large for an integer";
+    EXPECT_EQ(parsed("-9223372036854775808").toInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(OrderedJson::number(JsonNode::integer(std::numeric_limits<qint64>::min())), "-9223372036854775808");
+    EXPECT_EQ(parsed("[0.1, 5751.150, 2.5e-7]"),
+              JsonNode::array({JsonNode::real(0.1), JsonNode::real(5751.15), JsonNode::real(2.5e-7)}));
+    EXPECT_FALSE(OrderedJson::parse("1e400").has_value()) << "not finite";
+    const QByteArray head(37, 'a');
+    EXPECT_EQ(parsed(QByteArray('"' + head + "\xC3\xA9\"").constData()).toText(), QString(head) + QChar(0xe9));
+    for (const QByteArray &bad : {QByteArray("\xC3\x28"), QByteArray("\xED\xA0\x80"), QByteArray("\xC0\xAF"),
+                                  QByteArray("\x80")})
+        EXPECT_FALSE(OrderedJson::parse('"' + head + bad + '"').has_value()) << bad.toHex().constData();
+}
+
+TEST(OrderedJson, StreamedDocumentLargerThanOneWriteIsWholeAndAFailedDeviceIsReported)
+{
+    JsonNode rows = JsonNode::array();
+    for (int i = 0; i < 20000; ++i)
+        rows.elements().push_back(JsonNode::object({{QStringLiteral("id"), JsonNode::integer(i)},
+                                                    {QStringLiteral("name"), JsonNode::text(QStringLiteral("Row %1").arg(i))},
+                                                    {QStringLiteral("total"), JsonNode::real(i + 0.25)}}));
+    const QByteArray whole = OrderedJson::write(rows);
+    ASSERT_GT(whole.size(), 1024 * 1024);
+    EXPECT_EQ(OrderedJson::parse(whole), rows);
+
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    {
+        JsonStreamWriter writer(&out);
+        writer.beginArray();
+        for (const JsonNode &row : rows.elements())
+            writer.value(row);
+        writer.endArray();
+        EXPECT_TRUE(writer.flush());
+    }
+    EXPECT_EQ(bytes, whole);
+
+    QBuffer closed;
+    JsonStreamWriter failing(&closed);
+    failing.value(rows);
+    EXPECT_FALSE(failing.flush()) << "a device that takes nothing";
+}
+
 TEST(BackupFile, SmallCompanyMatchesTheGoldenFile)
 {
     QMap<QString, JsonNode> rows;
