@@ -249,11 +249,12 @@ TEST_F(SarsScreensTest, AFailedLoadSaysSoOnTheSarsPageAndShowsNoFiguresInTheCalc
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 10000));
     EXPECT_EQ(valueOf(QStringLiteral("Annual Turnover (paid invoices)")), "R1 150.00");
 
-    // Reading this company's invoices now fails in the database.
+    // Reading this company's invoices now fails in the database, for its owner only: other tests share
+    // the stack and scan these rows too.
     failurePolicy = "sars-test-failure-" + companyId.toUtf8();
     test::superuserQuery("create policy \"" + failurePolicy +
                          "\" on public.invoices as restrictive for select to authenticated using "
-                         "((1 / case when company_id = '" + companyId.toUtf8() + "' then 0 else 1 end) = 1)");
+                         "((1 / case when company_id = '" + companyId.toUtf8() + "' and company_id = any (array(select kestrel_private.caller_company_ids())) then 0 else 1 end) = 1)");
     page->refreshAction()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return message().startsWith("Error: "); }, 10000)) << message().toStdString();
     EXPECT_EQ(valueOf(QStringLiteral("Annual Turnover (paid invoices)")), "R1 150.00") << "the last good figures stay";

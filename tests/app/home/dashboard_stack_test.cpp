@@ -258,12 +258,14 @@ TEST_F(DashboardStackTest, FiguresFoldEveryEdgeCaseOfTheOwnCompanyAndNothingOfAn
 
     // Reading the fuel fills and the deposit notices now fails in the database: the load goes on
     // without them.
+    // Only this owner's reads trip a fault policy: other tests share the stack and scan these rows too.
     const auto failReads = [&](const QByteArray &table, const QByteArray &rows) {
         const QByteArray policy = "dashboard-test-" + table + "-" + company.toUtf8();
         extraPolicies.append({table, policy});
         superuserQuery("create policy \"" + policy + "\" on public." + table +
                        " as restrictive for select to authenticated using ((1 / case when company_id = '" +
-                       company.toUtf8() + "' and " + rows + " then 0 else 1 end) = 1)");
+                       company.toUtf8() + "' and company_id = any (array(select kestrel_private.caller_company_ids())) and " +
+                       rows + " then 0 else 1 end) = 1)");
     };
     failReads("fleet_fuel_logs", "true");
     failReads("companion_notifications", "type = 'deposit' and read_at is not null");
@@ -361,7 +363,7 @@ TEST_F(DashboardStackTest, PingsDuringAPassGiveOneMorePassAndAFailedLoadSaysSoOn
     failurePolicy = "dashboard-test-failure-" + company.toUtf8();
     superuserQuery("create policy \"" + failurePolicy +
                    "\" on public.invoices as restrictive for select to authenticated using "
-                   "((1 / case when company_id = '" + company.toUtf8() + "' then 0 else 1 end) = 1)");
+                   "((1 / case when company_id = '" + company.toUtf8() + "' and company_id = any (array(select kestrel_private.caller_company_ids())) then 0 else 1 end) = 1)");
     const auto passAfterPing = [&] {
         const int finished = screen->loadsFinished();
         DashboardRefresh::ping(QStringLiteral("quote_saved"));
@@ -388,7 +390,7 @@ TEST_F(DashboardStackTest, PingsDuringAPassGiveOneMorePassAndAFailedLoadSaysSoOn
     EXPECT_TRUE(messageText().isEmpty());
     superuserQuery("create policy \"" + failurePolicy +
                    "\" on public.invoices as restrictive for select to authenticated using "
-                   "((1 / case when company_id = '" + company.toUtf8() + "' then 0 else 1 end) = 1)");
+                   "((1 / case when company_id = '" + company.toUtf8() + "' and company_id = any (array(select kestrel_private.caller_company_ids())) then 0 else 1 end) = 1)");
     ASSERT_TRUE(passAfterPing());
     EXPECT_FALSE(messageText().isEmpty()) << "a new streak is told again";
 }
