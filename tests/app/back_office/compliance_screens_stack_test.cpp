@@ -392,12 +392,14 @@ TEST_F(ComplianceScreensTest, AFileDroppedOnTheVaultOpensTheUploadDialog)
 // "Locked record", until it goes.
 class RefusingDocuments {
 public:
+    // Only this owner meets the faults: other tests share the stack and read these rows too.
     explicit RefusingDocuments(const QString &companyId)
     {
         test::superuserQuery("create schema if not exists vault_fault");
         test::superuserQuery("grant usage on schema vault_fault to public");
         test::superuserQuery(QStringLiteral("create function vault_fault.readable(company uuid) returns boolean "
-                                            "language plpgsql as $$ begin if company = '%1' then "
+                                            "language plpgsql as $$ begin if company = '%1' "
+                                            "and company = any (array(select kestrel_private.caller_company_ids())) then "
                                             "raise exception 'Vault storage is offline'; end if; return true; end $$")
                                  .arg(companyId)
                                  .toUtf8());
