@@ -2,7 +2,6 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/core/service.h"
-#include "backend/server/rest/outcome.h"
 #include "backend/server/rest/request_preferences.h"
 #include "backend/server/rest/schema_catalog.h"
 
@@ -13,9 +12,8 @@ namespace kestrel::backend::rest {
 // left out. Scalars come back bare, composite rows as objects, sets as arrays, void as 204.
 class RpcEndpoint {
 public:
-    // Without `mayBlock`, work that must hold a connection across statements throws NeedsWorker.
-    static Outcome serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
-                         const QString &functionName, const RequestPreferences &prefs, bool mayBlock);
+    static ApiResponse serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
+                             const Caller &caller, const QString &functionName, const RequestPreferences &prefs);
 };
 
 } // namespace kestrel::backend::rest

@@ -2,7 +2,6 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/core/service.h"
-#include "backend/server/rest/outcome.h"
 #include "backend/server/rest/request_preferences.h"
 #include "backend/server/rest/schema_catalog.h"
 
@@ -12,9 +11,8 @@ namespace kestrel::backend::rest {
 // transaction as the caller's role.
 class TableEndpoint {
 public:
-    // Without `mayBlock`, work that must hold a connection across statements throws NeedsWorker.
-    static Outcome serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
-                         const QString &tableName, const RequestPreferences &prefs, bool mayBlock);
+    static ApiResponse serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
+                             const Caller &caller, const QString &tableName, const RequestPreferences &prefs);
 };
 
 } // namespace kestrel::backend::rest
