@@ -22,9 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -32,36 +29,11 @@
 
 using namespace kestrel;
 using kestrel::bench::kLimit;
+using kestrel::bench::measure;
+using kestrel::bench::Measure;
 using kestrel::test::runTask;
 
 namespace {
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-struct Measure {
-    double bestMs = 1e300;
-    long peakGrowthKb = 0;
-};
-
-Measure measure(int runs, const std::function<void()> &step)
-{
-    Measure result;
-    for (int run = 0; run < runs; ++run) {
-        malloc_trim(0);
-        const long peakBefore = peakRssKb();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        result.bestMs = std::min(result.bestMs, double(timer.nsecsElapsed()) / 1e6);
-        result.peakGrowthKb = std::max(result.peakGrowthKb, peakRssKb() - peakBefore);
-    }
-    return result;
-}
 
 // The backup's own reads, all at once, kept as bytes only.
 qsizetype rawFetch(supabase::SupabaseClient &client, const QString &companyId)

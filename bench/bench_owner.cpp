@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -64,6 +66,28 @@ double medianMs(int runs, const std::function<void()> &step, const std::function
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+Measure measure(int runs, const std::function<void()> &step)
+{
+    Measure result;
+    for (int run = 0; run < runs; ++run) {
+        malloc_trim(0);
+        const long peakBefore = peakRssKb();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        result.bestMs = std::min(result.bestMs, double(timer.nsecsElapsed()) / 1e6);
+        result.peakGrowthKb = std::max(result.peakGrowthKb, peakRssKb() - peakBefore);
+    }
+    return result;
 }
 
 } // namespace kestrel::bench

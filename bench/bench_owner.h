@@ -1,7 +1,7 @@
 #pragma once
 
 // What the stack benches share: the owner's command line, a signed-in app session against the
-// bench's private stack, and the median of repeated steps.
+// bench's private stack, the median of repeated steps and the best of them with the memory they took.
 
 #include "platform/secrets/memory_credential_store.h"
 
@@ -44,5 +44,15 @@ private:
 // The median time of `step` over `runs` runs; `prepare`, outside the timing, puts back the state
 // the step starts from.
 double medianMs(int runs, const std::function<void()> &step, const std::function<void()> &prepare = {});
+
+// The best time of `step` over `runs` runs, and the most the process's peak resident size grew
+// during one (freed heap is handed back before each run, so earlier runs do not hide growth).
+struct Measure {
+    double bestMs = 1e300;
+    long peakGrowthKb = 0;
+};
+Measure measure(int runs, const std::function<void()> &step);
+// The process's peak resident size so far, in KiB.
+long peakRssKb();
 
 } // namespace kestrel::bench

@@ -18,44 +18,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace kestrel;
 using kestrel::bench::kLimit;
+using kestrel::bench::measure;
+using kestrel::bench::Measure;
 using kestrel::test::runTask;
 
 namespace {
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-struct Measure {
-    double bestMs = 1e300;
-    long peakGrowthKb = 0;
-};
-
-template<typename Step>
-Measure measure(int runs, Step step)
-{
-    Measure result;
-    for (int run = 0; run < runs; ++run) {
-        const long before = peakRssKb();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        result.bestMs = std::min(result.bestMs, double(timer.nsecsElapsed()) / 1e6);
-        result.peakGrowthKb = std::max(result.peakGrowthKb, peakRssKb() - before);
-    }
-    return result;
-}
 
 QCoro::Task<qsizetype> fetchAll(supabase::SupabaseClient &client, QList<supabase::HttpCall> calls)
 {
