@@ -108,6 +108,7 @@ private:
     void arm(Wait wait);
     void timedOut();
     void handOffWebSocket();
+    void moveWebSocketToOwner();
     void closeWhenWritten();
     void drop();
 
@@ -572,9 +573,17 @@ void HttpConnection::handOffWebSocket()
 {
     m_timer.stop();
     m_state = State::Closing;
+    m_socket->disconnect(this);
+    // Not from here: we may be inside the socket's own readyRead, and Qt goes on touching the socket
+    // after its slots return (channelReadyRead follows), while the owner's thread may already be
+    // using or deleting it. From the event loop no emission of the socket is under way.
+    QMetaObject::invokeMethod(this, [this] { moveWebSocketToOwner(); }, Qt::QueuedConnection);
+}
+
+void HttpConnection::moveWebSocketToOwner()
+{
     QTcpSocket *socket = m_socket;
     m_socket = nullptr;
-    socket->disconnect(this);
     socket->rollbackTransaction();
     socket->setReadBufferSize(0);
     socket->setParent(nullptr);

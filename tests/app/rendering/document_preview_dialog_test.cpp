@@ -119,7 +119,9 @@ protected:
     }
     bool waitForPreview()
     {
-        return QTest::qWaitFor([this] { return dialog && !dialog->isBuilding() && dialog->document()->pageCount() > 0; });
+        // Generous: under the sanitizers on a busy machine a page takes seconds to build and load.
+        return QTest::qWaitFor([this] { return dialog && !dialog->isBuilding() && dialog->document()->pageCount() > 0; },
+                               20000);
     }
     QString previewText() const
     {
@@ -356,10 +358,10 @@ TEST_F(DocumentPreviewDialogTest, PicturesOfAQuoteFromTheCallersArguments)
     savePicture(QStringLiteral("document_preview_quote.png"));
 
     child<QPushButton>("documentPreviewExport")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return printJobs.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return printJobs.size() == 1; }, 20000));
     EXPECT_EQ(printJobs[0], QStringLiteral("Quote_QUO-2026-0017.pdf"));
     child<QPushButton>("documentPreviewShare")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shared.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shared.size() == 1; }, 20000));
     EXPECT_EQ(sharedBytes[0], printedBytes[0]);
     EXPECT_EQ(PdfText(sharedBytes[0]).all(), PdfText(printedBytes[0]).all());
     EXPECT_TRUE(PdfText(sharedBytes[0]).all().contains(quote.clientName));

@@ -370,15 +370,18 @@ TEST_F(TicketScreensTest, PageSetsStatusWithOneNoticeOpensDocumentsAndConvertsWi
         EXPECT_EQ(toDeal->label(), "Converting\u2026") << "still waiting for the held answer";
         QTest::mouseClick(toDeal, Qt::LeftButton);
         page->convert(TicketDetailScreen::Target::Deal);
+        // Everything queued behind the held row, directly or behind another waiter. On a busy
+        // machine the first insert may take a while to reach the lock; a second one must never come.
+        const auto waiters = [&] {
+            return query("WITH RECURSIVE waiting(pid) AS ("
+                         " SELECT pid FROM pg_stat_activity WHERE $1::int = ANY(pg_blocking_pids(pid))"
+                         " UNION SELECT a.pid FROM pg_stat_activity a JOIN waiting w ON w.pid = ANY(pg_blocking_pids(a.pid)))"
+                         " SELECT count(*) FROM waiting",
+                         {holder});
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return waiters() != "0"; }, 10000));
         QTest::qWait(300);
-        // Everything queued behind the held row, directly or behind another waiter.
-        EXPECT_EQ(query("WITH RECURSIVE waiting(pid) AS ("
-                        " SELECT pid FROM pg_stat_activity WHERE $1::int = ANY(pg_blocking_pids(pid))"
-                        " UNION SELECT a.pid FROM pg_stat_activity a JOIN waiting w ON w.pid = ANY(pg_blocking_pids(a.pid)))"
-                        " SELECT count(*) FROM waiting",
-                        {holder}),
-                  "1")
-            << "one insert waits behind the lock";
+        EXPECT_EQ(waiters(), "1") << "one insert waits behind the lock";
         hold->exec("COMMIT");
     }
     EXPECT_TRUE(waitForMessage(QStringLiteral("Deal created")));
