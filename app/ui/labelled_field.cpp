@@ -29,7 +29,6 @@ LabelledField::LabelledField(const QString &label, const QString &prefix, QWidge
         row->addWidget(prefixLabel);
     }
     m_edit->setAccessibleName(label);
-    m_edit->setMinimumHeight(40);
     row->addWidget(m_edit, 1);
     column->addLayout(row);
     AppTextStyles::apply(*m_note, TextRole::Small);

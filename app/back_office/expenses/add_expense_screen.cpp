@@ -99,7 +99,6 @@ void AddExpenseScreen::setupForm()
     AppTextStyles::apply(*categoryLabel, TextRole::Caption);
     form->addWidget(categoryLabel);
     m_category = new KtComboBox;
-    m_category->setMinimumHeight(40);
     for (const QString &key : Expense::categories())
         m_category->addItem(Expense::categoryLabel(key), key);
     form->addWidget(m_category);

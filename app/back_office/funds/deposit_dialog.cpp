@@ -44,7 +44,6 @@ DepositDialog::DepositDialog(QWidget *parent)
     m_method->addItem(tr("Direct Deposit"), QStringLiteral("direct_deposit"));
     m_method->addItem(tr("EFT Transfer"), QStringLiteral("eft"));
     m_method->addItem(tr("Other"), QStringLiteral("other"));
-    m_method->setMinimumHeight(40);
     layout->addWidget(m_method);
     layout->addWidget(m_includeInTax);
     layout->addSpacing(4);

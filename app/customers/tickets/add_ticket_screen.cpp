@@ -94,7 +94,6 @@ QWidget *AddTicketScreen::buildForm()
     m_subject = new QLineEdit(form);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setAccessibleName(QStringLiteral("Subject"));
-    m_subject->setMinimumHeight(40);
     m_subject->installEventFilter(this);
     connect(m_subject, &QLineEdit::textEdited, this, [this] { m_subjectError->hide(); });
     column->addWidget(m_subject);
@@ -129,7 +128,6 @@ QWidget *AddTicketScreen::buildForm()
     m_priority = new KtComboBox(form);
     m_priority->setObjectName(QStringLiteral("priority"));
     m_priority->setAccessibleName(QStringLiteral("Priority"));
-    m_priority->setMinimumHeight(40);
     for (TicketPriority priority : TicketPriorities::all())
         m_priority->addItem(TicketPriorities::label(priority), TicketPriorities::wireText(priority));
     m_priority->setCurrentIndex(m_priority->findData(QStringLiteral("medium")));

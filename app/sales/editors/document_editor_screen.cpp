@@ -67,7 +67,6 @@ QWidget *labelled(const QString &label, QWidget *input)
 QLineEdit *numberEdit()
 {
     auto *edit = new QLineEdit;
-    edit->setMinimumHeight(40);
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return edit;
 }
@@ -181,11 +180,9 @@ void DocumentEditorScreen::buildForm()
     m_clientField = new ClientAutocompleteField(m_name, std::move(client));
     form->addWidget(m_clientField);
     m_email = new QLineEdit;
-    m_email->setMinimumHeight(40);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     form->addWidget(labelled(tr("Email"), m_email));
     m_phone = new QLineEdit;
-    m_phone->setMinimumHeight(40);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     if (m_kind == Kind::Quote)
         form->addWidget(labelled(tr("Phone"), m_phone));
@@ -197,7 +194,6 @@ void DocumentEditorScreen::buildForm()
 
     if (m_kind == Kind::Invoice) {
         m_paymentTerms = new KtComboBox;
-        m_paymentTerms->setMinimumHeight(40);
         const std::pair<const char *, int> options[] = {
             {"Immediate", 0}, {"7 Days", 7}, {"14 Days", 14}, {"30 Days", 30}, {"60 Days", 60}};
         for (const auto &[label, days] : options)

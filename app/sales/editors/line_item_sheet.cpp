@@ -66,7 +66,6 @@ LineItemSheet::LineItemSheet(Copy copy, bool vatOn, QWidget *parent)
         AppTextStyles::apply(*unitLabel, TextRole::Caption);
         content()->addWidget(unitLabel);
         m_unitBox = new KtComboBox;
-        m_unitBox->setMinimumHeight(40);
         const std::pair<const char *, const char *> units[] = {
             {"Each", "each"}, {"Hour", "hour"}, {"Meter", "meter"}, {"Kg", "kg"}};
         for (const auto &[label, value] : units)
