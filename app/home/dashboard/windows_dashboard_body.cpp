@@ -176,7 +176,7 @@ QWidget *heroStat(const QString &label, const QString &icon, QLabel *&value, QWi
     auto *stat = new QFrame(parent);
     stat->setObjectName(QStringLiteral("heroStat"));
     stat->setProperty("label", label);
-    stat->setStyleSheet(QStringLiteral("#heroStat { background: AppColors::css(255,255,255,0.14); border-radius: 12px; }"));
+    stat->setStyleSheet(QStringLiteral("#heroStat { background: %1; border-radius: 12px; }").arg(AppColors::css(Qt::white, 0.14)));
     auto *layout = new QVBoxLayout(stat);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
@@ -599,8 +599,8 @@ QWidget *WindowsDashboardBody::financialPanel()
     netLayout->setContentsMargins(20 + kCardSideRoom, 18, 20 + kCardSideRoom, 18);
     netLayout->setSpacing(10);
     auto *chip = text(QStringLiteral("NET POSITION"), 10, 700, Qt::white, net);
-    chip->setStyleSheet(QStringLiteral("color: white; background: AppColors::css(255,255,255,0.18); border-radius: 8px; "
-                                       "padding: 2px 8px;"));
+    chip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;")
+                            .arg(AppColors::css(Qt::white, 0.18)));
     netLayout->addWidget(chip, 0, Qt::AlignLeft);
     m_netValue = text(QString(), 28, 800, Qt::white, net);
     m_netValue->setObjectName(QStringLiteral("netPositionValue"));
@@ -751,7 +751,7 @@ QWidget *WindowsDashboardBody::companionPanel()
     phone->setFixedSize(40, 40);
     phone->setAlignment(Qt::AlignCenter);
     phone->setPixmap(MaterialIcon::icon(QStringLiteral("phone_iphone"), Qt::white, 22).pixmap(22, 22));
-    phone->setStyleSheet(QStringLiteral("background: AppColors::css(255,255,255,0.16); border-radius: 10px;"));
+    phone->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(AppColors::css(Qt::white, 0.16)));
     top->addWidget(phone);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);

@@ -57,6 +57,16 @@ QByteArray pdfSaying(const QString &text, int pages)
     return buffer.data();
 }
 
+// Two builds of one document differ only in their creation stamp when a second passes between them.
+QByteArray withoutCreationStamp(QByteArray pdf)
+{
+    const QByteArray mark("/CreationDate (D:");
+    const qsizetype at = pdf.indexOf(mark);
+    if (at >= 0)
+        pdf.replace(at + mark.size(), 14, QByteArray(14, '0'));
+    return pdf;
+}
+
 QString templateName(DocTemplate docTemplate)
 {
     return DocTemplates::info(docTemplate).displayName;
@@ -362,7 +372,7 @@ TEST_F(DocumentPreviewDialogTest, PicturesOfAQuoteFromTheCallersArguments)
     EXPECT_EQ(printJobs[0], QStringLiteral("Quote_QUO-2026-0017.pdf"));
     child<QPushButton>("documentPreviewShare")->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return shared.size() == 1; }, 20000));
-    EXPECT_EQ(sharedBytes[0], printedBytes[0]);
+    EXPECT_EQ(withoutCreationStamp(sharedBytes[0]), withoutCreationStamp(printedBytes[0]));
     EXPECT_EQ(PdfText(sharedBytes[0]).all(), PdfText(printedBytes[0]).all());
     EXPECT_TRUE(PdfText(sharedBytes[0]).all().contains(quote.clientName));
 }
