@@ -61,16 +61,27 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray &text)
     return wrapped.array().first();
 }
 
+bool PostgrestResponse::carriesJson(const HttpAnswer &answer, const PostgrestRequest &request)
+{
+    return answer.ok() && request.method != "HEAD" && !answer.body.isEmpty() && request.accept != "text/csv";
+}
+
 PostgrestResponse PostgrestResponse::fromAnswer(const HttpAnswer &answer, const PostgrestRequest &request)
+{
+    return fromAnswer(answer, request, carriesJson(answer, request) ? parseJsonValue(answer.body) : std::nullopt);
+}
+
+PostgrestResponse PostgrestResponse::fromAnswer(const HttpAnswer &answer, const PostgrestRequest &request,
+                                                std::optional<QJsonValue> parsed)
 {
     PostgrestResponse response;
     response.status = answer.status;
     response.data = QJsonValue::Null;
 
     if (!answer.ok()) {
-        const std::optional<QJsonValue> parsed = parseJsonValue(answer.body);
+        const std::optional<QJsonValue> failure = parseJsonValue(answer.body);
         // The official client reads a 404 carrying an array, or nothing at all, as an empty success.
-        if (answer.status == 404 && parsed && parsed->isArray()) {
+        if (answer.status == 404 && failure && failure->isArray()) {
             response.status = 200;
             response.data = QJsonArray();
             return response;
@@ -86,10 +97,9 @@ PostgrestResponse PostgrestResponse::fromAnswer(const HttpAnswer &answer, const 
         if (request.accept == "text/csv") {
             response.data = QString::fromUtf8(answer.body);
         } else {
-            const std::optional<QJsonValue> parsed = parseJsonValue(answer.body);
             if (!parsed)
                 throw PostgrestException(QString::fromUtf8(answer.body), answer.status);
-            response.data = *parsed;
+            response.data = std::move(*parsed);
         }
     }
     if (request.wantsCount())

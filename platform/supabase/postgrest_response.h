@@ -25,6 +25,11 @@ struct PostgrestResponse {
     // Reads an answer as the official client does. A failure answer is thrown as a
     // PostgrestException with the backend's message, code, details and hint.
     static PostgrestResponse fromAnswer(const HttpAnswer &answer, const PostgrestRequest &request);
+    // The same with the JSON body already parsed (`parsed` empty: it was not JSON).
+    static PostgrestResponse fromAnswer(const HttpAnswer &answer, const PostgrestRequest &request,
+                                        std::optional<QJsonValue> parsed);
+    // Whether the answer's body is read as JSON at all.
+    static bool carriesJson(const HttpAnswer &answer, const PostgrestRequest &request);
 };
 
 // Any JSON text, scalars included (QJsonDocument takes only objects and arrays). Empty optional

@@ -2,9 +2,15 @@
 
 #include "platform/supabase/query_encoding.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace kestrel::supabase::transform {
 
 namespace {
+
+// Below this an answer is parsed where it arrives: handing it over costs more than it saves.
+constexpr qsizetype kParseOnPoolBytes = 256 * 1024;
 
 QString keyFor(const QString &referencedTable, const QString &key)
 {
@@ -59,6 +65,12 @@ void csv(PostgrestRequest &request)
 QCoro::Task<PostgrestResponse> execute(HttpGateway &gateway, PostgrestRequest request)
 {
     const HttpAnswer answer = co_await gateway.send(request.toHttpCall());
+    if (answer.body.size() >= kParseOnPoolBytes && PostgrestResponse::carriesJson(answer, request)) {
+        // Several large reads arriving together are parsed side by side instead of one after another
+        // on the caller's thread, which stays free meanwhile.
+        std::optional<QJsonValue> parsed = co_await QtConcurrent::run(&parseJsonValue, answer.body);
+        co_return PostgrestResponse::fromAnswer(answer, request, std::move(parsed));
+    }
     co_return PostgrestResponse::fromAnswer(answer, request);
 }
 
