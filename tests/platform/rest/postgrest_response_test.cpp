@@ -2,7 +2,10 @@
 // for error bodies, the 404 special cases, counts, scalars and maybe-single.
 #include "platform/supabase/postgrest_request.h"
 #include "platform/supabase/postgrest_response.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/supabase/supabase_exceptions.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/run_task.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -106,6 +109,34 @@ TEST(PostgrestResponse, MaybeSingleUnwrapsOneRowAndRefusesSeveral)
     EXPECT_EQ(several.status(), 406);
     EXPECT_EQ(several.code(), "PGRST116");
     EXPECT_EQ(several.details(), "Results contain 2 rows, application/vnd.pgrst.object+json requires 1 row");
+}
+
+// Large answers are parsed away from the caller's thread: the same rows and the same refusals as small ones.
+TEST(PostgrestResponse, LargeAnswersReadAsSmallOnes)
+{
+    const auto rowsText = [](int count) {
+        QByteArray text = "[";
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i) + R"(,"name":"Row \u00e9 )" +
+                    QByteArray::number(i) + R"("})";
+        return text + "]";
+    };
+    test::LoopbackHttpServer server;
+    SupabaseClient client(server.url(), "anon-key");
+    for (const int count : {3, 20000}) {
+        SCOPED_TRACE(count);
+        const QByteArray body = rowsText(count);
+        server.answer(200, {{"Content-Type", "application/json"}}, body);
+        const PostgrestResponse read = test::runTask(client.from("t").select("*").execute());
+        ASSERT_EQ(read.rows().size(), count);
+        EXPECT_EQ(read.rows().last().toObject().value("name").toString(), QStringLiteral("Row \u00e9 %1").arg(count - 1));
+
+        server.answer(200, {{"Content-Type", "application/json"}}, body.chopped(1));
+        EXPECT_THROW(test::runTask(client.from("t").select("*").execute()), PostgrestException);
+
+        server.answer(200, {{"Content-Type", "application/json"}}, body);
+        EXPECT_THROW(test::runTask(client.from("t").select("*").maybeSingle().execute()), PostgrestException);
+    }
 }
 
 } // namespace
