@@ -312,7 +312,8 @@ PgConnPtr connectPg(const std::string &conninfo)
     return connection;
 }
 
-// As the server sends every statement: PQexecParams, text parameters and text results.
+// Text parameters and text results, as the server sends them; unprepared, as a client written by
+// hand would (the server prepares the texts it runs again and again, once per connection).
 PgResultPtr execParams(PGconn *connection, const std::string &sql, const std::vector<std::string> &params = {})
 {
     std::vector<const char *> values;

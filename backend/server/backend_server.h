@@ -4,6 +4,7 @@
 #include "backend/server/core/api_response.h"
 #include "backend/server/core/service.h"
 #include "backend/server/db/pg_pool.h"
+#include "backend/server/http/http_server.h"
 
 #include <QObject>
 
@@ -12,12 +13,12 @@
 
 namespace kestrel::backend {
 
-class HttpServer;
 class RealtimeService;
 class WorkerPool;
 
-// The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads and requests are
-// served on a worker pool, so a slow statement never holds up other clients.
+// The HTTP surface of the stand-in backend. Sockets are read on a few I/O threads. A request that
+// needs one statement is sent to the database from there and answered when its result arrives;
+// the rest are served on a worker pool. Either way a slow statement never holds up other clients.
 class BackendServer final : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ private:
         QString prefix;
         std::unique_ptr<Service> service;
     };
+    const Route *routeOf(const ApiRequest &request) const;
+    // Starts a request on its socket's thread when that cannot block.
+    HttpServer::Started start(const ApiRequest &request);
 
     ServerContext m_context;
     std::unique_ptr<PgPool> m_pool;

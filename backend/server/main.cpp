@@ -30,6 +30,10 @@ void raiseDescriptorLimit()
 int main(int argc, char *argv[])
 {
     raiseDescriptorLimit();
+    // Qt's own event loop: the GLib one wakes itself through a pipe whenever a socket notifier is
+    // switched on or off, which a socket server does several times per request.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     QString error;
     const auto options = kestrel::backend::ServerOptions::parse(application.arguments(), &error);

@@ -1,6 +1,7 @@
 #include "backend/server/server_options.h"
 
 #include <QCommandLineParser>
+#include <QThread>
 #include <QUrl>
 
 #include <type_traits>
@@ -166,6 +167,11 @@ std::optional<ServerOptions> ServerOptions::parse(const QStringList &arguments, 
     if (options.workers <= options.databaseConnections)
         return fail(QStringLiteral("--workers must be more than --db-connections, so a wait for a connection can end"));
     return options;
+}
+
+int ServerOptions::defaultIoThreads()
+{
+    return qBound(4, QThread::idealThreadCount(), 16);
 }
 
 } // namespace kestrel::backend

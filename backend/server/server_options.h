@@ -38,12 +38,15 @@ struct ServerOptions {
     bool identityEmulator = false;
     // HTTP: what a client may send and how long it may take.
     HttpLimits http;
-    int ioThreads = 4;
+    // One socket loop per core: a loop serves its connections' requests one after another.
+    int ioThreads = defaultIoThreads();
     // Workers outnumber database connections, so a worker waiting for one gives up in time.
     int workers = 32;
     int databaseConnections = 20;
     int poolWaitMs = 5000;
     int statementTimeoutMs = 30'000;
+
+    static int defaultIoThreads();
 
     // Parses the command line (program name first); on failure returns nothing and sets error.
     static std::optional<ServerOptions> parse(const QStringList &arguments, QString *error);

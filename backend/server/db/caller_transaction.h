@@ -2,9 +2,11 @@
 
 #include "backend/server/core/api_request.h"
 #include "backend/server/core/caller.h"
+#include "backend/server/core/pending_answer.h"
 #include "backend/server/db/pg_pool.h"
 
 #include <functional>
+#include <memory>
 
 namespace kestrel::backend {
 
@@ -19,5 +21,23 @@ void runAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, 
 // the write commits (throwing rolls it back).
 PgResult runOneAsCaller(PgPool &pool, const Caller &caller, const ApiRequest &request, bool readOnly, const QByteArray &sql,
                         const std::vector<PgParam> &params, const std::function<void(const PgResult &)> &check = {});
+
+// A request that needs one statement run as the caller (committed with it) and what makes the
+// answer of its result, or of its failure.
+struct CallerStatement {
+    Caller caller;
+    bool readOnly = true;
+    QByteArray sql;
+    std::vector<PgParam> params;
+    std::function<ApiResponse(const PgResult &)> answer;
+    std::function<ApiResponse(const PgError &)> failure;
+};
+
+// Runs it on this thread, waiting for the database (and for a connection, within the pool's bound).
+ApiResponse answerCallerStatement(PgPool &pool, const ApiRequest &request, const CallerStatement &statement);
+
+// Readies it on an idle connection of the pool, to be sent and read without waiting (see
+// PendingAnswer); nothing when none is idle now.
+std::unique_ptr<PendingAnswer> startCallerStatement(PgPool &pool, const ApiRequest &request, CallerStatement statement);
 
 } // namespace kestrel::backend

@@ -63,6 +63,17 @@ qint64 PgResult::affected() const
     return text && *text ? QByteArray(text).toLongLong() : 0;
 }
 
+// Where reading a pipeline sent by sendPipelined() has got to.
+struct PgConnection::Pipeline {
+    std::vector<QByteArray> preparedAs; // per statement: the name it is being prepared under, or empty
+    std::vector<PgResult> results;
+    std::optional<PgError> failure;
+    std::size_t next = 0;       // the statement whose result comes next
+    bool prepareNext = false;   // ... and its Prepare's answer comes first
+    bool draining = false;      // reading the null that ends a result
+    bool done = false;
+};
+
 PgConnection::PgConnection(pg_conn *connection)
     : m_connection(connection)
 {
@@ -140,12 +151,13 @@ void PgConnection::settle()
         throw PgError(QStringLiteral("08006"), QStringLiteral("The previous transaction did not end cleanly"));
 }
 
-std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedStatement> &statements)
+void PgConnection::brokenPipe() const
 {
-    settle();
-    auto brokenPipe = [this] {
-        throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
-    };
+    throw PgError(QStringLiteral("08006"), QString::fromUtf8(PQerrorMessage(m_connection)).trimmed());
+}
+
+std::vector<bool> PgConnection::sendStatements(const std::vector<PipelinedStatement> &statements)
+{
     for (const PipelinedStatement &statement : statements)
         refuseNul(statement.params);
     if (PQenterPipelineMode(m_connection) != 1)
@@ -175,6 +187,39 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedSta
     }
     if (PQpipelineSync(m_connection) != 1)
         brokenPipe();
+    return preparing;
+}
+
+bool PgConnection::takeResult(pg_result *raw, PgResult *into, std::optional<PgError> &failure)
+{
+    const ExecStatusType status = PQresultStatus(raw);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok && !failure && status != PGRES_PIPELINE_ABORTED) {
+        failure = PgError(field(raw, PG_DIAG_SQLSTATE), field(raw, PG_DIAG_MESSAGE_PRIMARY), field(raw, PG_DIAG_MESSAGE_DETAIL),
+                          field(raw, PG_DIAG_MESSAGE_HINT));
+    }
+    if (ok && into)
+        *into = PgResult(raw);
+    else
+        PQclear(raw);
+    return ok;
+}
+
+namespace {
+
+[[noreturn]] void throwFailure(const PgError &failure)
+{
+    if (failure.sqlstate().isEmpty())
+        throw PgError(QStringLiteral("08006"), failure.message());
+    throw failure;
+}
+
+} // namespace
+
+std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedStatement> &statements)
+{
+    settle();
+    const std::vector<bool> preparing = sendStatements(statements);
 
     std::vector<PgResult> results;
     std::optional<PgError> failure;
@@ -182,16 +227,7 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedSta
         PGresult *raw = PQgetResult(m_connection);
         if (!raw)
             brokenPipe();
-        const ExecStatusType status = PQresultStatus(raw);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (!ok && !failure && status != PGRES_PIPELINE_ABORTED) {
-            failure = PgError(field(raw, PG_DIAG_SQLSTATE), field(raw, PG_DIAG_MESSAGE_PRIMARY),
-                              field(raw, PG_DIAG_MESSAGE_DETAIL), field(raw, PG_DIAG_MESSAGE_HINT));
-        }
-        if (ok && into)
-            *into = PgResult(raw);
-        else
-            PQclear(raw);
+        const bool ok = takeResult(raw, into, failure);
         // Each statement's results end with a null.
         while (PGresult *extra = PQgetResult(m_connection))
             PQclear(extra);
@@ -209,12 +245,98 @@ std::vector<PgResult> PgConnection::execPipelined(const std::vector<PipelinedSta
         PQclear(sync);
     if (!synced || PQexitPipelineMode(m_connection) != 1)
         brokenPipe();
-    if (failure) {
-        if (failure->sqlstate().isEmpty())
-            throw PgError(QStringLiteral("08006"), failure->message());
-        throw *failure;
-    }
+    if (failure)
+        throwFailure(*failure);
     return results;
+}
+
+int PgConnection::socket() const
+{
+    return PQsocket(m_connection);
+}
+
+bool PgConnection::sendPipelined(const std::vector<PipelinedStatement> &statements)
+{
+    if (m_commitInFlight || m_pipeline)
+        throw PgError(QStringLiteral("08006"), QStringLiteral("The connection is still busy"));
+    if (PQsetnonblocking(m_connection, 1) != 0)
+        brokenPipe();
+    std::vector<bool> preparing;
+    try {
+        preparing = sendStatements(statements);
+    } catch (...) {
+        PQsetnonblocking(m_connection, 0);
+        throw;
+    }
+    m_pipeline = std::make_unique<Pipeline>();
+    m_pipeline->results.resize(statements.size());
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        m_pipeline->preparedAs.push_back(preparing[i] ? statements[i].preparedAs : QByteArray());
+    m_pipeline->prepareNext = !statements.empty() && preparing[0];
+    return flush();
+}
+
+bool PgConnection::flush()
+{
+    const int left = PQflush(m_connection);
+    if (left < 0)
+        brokenPipe();
+    return left == 0;
+}
+
+bool PgConnection::receive()
+{
+    Pipeline &p = *m_pipeline;
+    if (p.done)
+        return true;
+    if (PQconsumeInput(m_connection) != 1)
+        brokenPipe();
+    while (!PQisBusy(m_connection)) {
+        PGresult *raw = PQgetResult(m_connection);
+        if (p.next == p.results.size()) {
+            const bool synced = raw && PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            if (raw)
+                PQclear(raw);
+            if (!synced || PQexitPipelineMode(m_connection) != 1 || PQsetnonblocking(m_connection, 0) != 0)
+                brokenPipe();
+            p.done = true;
+            return true;
+        }
+        if (p.draining) {
+            // Each statement's results end with a null.
+            if (raw) {
+                PQclear(raw);
+                continue;
+            }
+            p.draining = false;
+            if (p.prepareNext) {
+                p.prepareNext = false;
+            } else if (++p.next < p.results.size()) {
+                p.prepareNext = !p.preparedAs[p.next].isEmpty();
+            }
+            continue;
+        }
+        if (!raw)
+            brokenPipe();
+        if (p.prepareNext) {
+            if (takeResult(raw, nullptr, p.failure))
+                m_prepared.insert(p.preparedAs[p.next]);
+        } else {
+            takeResult(raw, &p.results[p.next], p.failure);
+        }
+        p.draining = true;
+    }
+    return false;
+}
+
+std::vector<PgResult> PgConnection::takePipelined()
+{
+    std::unique_ptr<Pipeline> pipeline = std::move(m_pipeline);
+    if (!pipeline || !pipeline->done)
+        throw PgError(QStringLiteral("08006"), QStringLiteral("The pipeline has not ended"));
+    if (pipeline->failure)
+        throwFailure(*pipeline->failure);
+    return std::move(pipeline->results);
 }
 
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "backend/server/db/pg_error.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -61,6 +64,19 @@ public:
     // Throws the first failure after reading every result; statements after a failure do not run.
     std::vector<PgResult> execPipelined(const std::vector<PipelinedStatement> &statements);
     bool isHealthy() const;
+
+    // The same pipeline without waiting, for a caller that watches the socket: sends what the
+    // socket takes now; flush() sends the rest when it is writable (both return true once all is
+    // out). receive() reads what has arrived and returns true once every result is in, which
+    // takePipelined() then hands over (or throws the first failure, as execPipelined does).
+    bool sendPipelined(const std::vector<PipelinedStatement> &statements);
+    bool flush();
+    bool receive();
+    std::vector<PgResult> takePipelined();
+    int socket() const;
+    // A pipeline was sent and not yet taken: the connection is not fit for another statement.
+    bool hasPipelineInFlight() const { return m_pipeline != nullptr; }
+
     // Ends a read-only transaction without waiting: COMMIT goes out now and its answer is read
     // before the next statement (a read-only commit has nothing to lose, so the caller need not wait).
     void commitInBackground();
@@ -68,12 +84,20 @@ public:
     pg_conn *raw() const { return m_connection; }
 
 private:
+    struct Pipeline;
+    // Enters pipeline mode and sends the statements and a sync; returns which are being prepared.
+    std::vector<bool> sendStatements(const std::vector<PipelinedStatement> &statements);
+    // Records one statement's result: kept in `into` when it succeeded, the first failure in `failure`.
+    static bool takeResult(pg_result *raw, PgResult *into, std::optional<PgError> &failure);
+    [[noreturn]] void brokenPipe() const;
+
     // Reads the answer of a COMMIT sent in the background; throws when it failed.
     void settle();
 
     pg_conn *m_connection;
     bool m_commitInFlight = false;
     std::set<QByteArray> m_prepared;
+    std::unique_ptr<Pipeline> m_pipeline; // a pipeline sent by sendPipelined(), until taken
 };
 
 } // namespace kestrel::backend

@@ -87,15 +87,37 @@ PooledConnection PgPool::acquire()
                 throw;
             }
         }
-        if (std::chrono::steady_clock::now() >= deadline || m_available.wait_until(lock, deadline) == std::cv_status::timeout)
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw PgError(QStringLiteral("PGRST003"), QStringLiteral("Timed out acquiring connection from connection pool."));
+        ++m_waiting;
+        const std::cv_status waited = m_available.wait_until(lock, deadline);
+        --m_waiting;
+        if (waited == std::cv_status::timeout)
             throw PgError(QStringLiteral("PGRST003"), QStringLiteral("Timed out acquiring connection from connection pool."));
     }
+}
+
+std::optional<PooledConnection> PgPool::tryAcquire()
+{
+    std::lock_guard lock(m_mutex);
+    // Borrowers already waiting come first; they are woken as connections come back.
+    if (m_waiting > 0)
+        return std::nullopt;
+    for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
+        PgConnection &candidate = **it;
+        if (PQstatus(candidate.raw()) != CONNECTION_OK || candidate.hasCommitInFlight())
+            continue;
+        auto connection = std::move(*it);
+        m_idle.erase(std::next(it).base());
+        return PooledConnection(this, std::move(connection));
+    }
+    return std::nullopt;
 }
 
 void PgPool::release(std::unique_ptr<PgConnection> connection)
 {
     std::lock_guard lock(m_mutex);
-    if (connection->isHealthy() && (connection->hasCommitInFlight() || PQtransactionStatus(connection->raw()) == PQTRANS_IDLE))
+    if (connection->isHealthy() && !connection->hasPipelineInFlight() && (connection->hasCommitInFlight() || PQtransactionStatus(connection->raw()) == PQTRANS_IDLE))
         m_idle.push_back(std::move(connection));
     else
         --m_open;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kestrel::backend {
@@ -44,6 +45,10 @@ public:
     // Throws PgError 08xxx when no connection can be had, or PGRST003 after the wait runs out.
     PooledConnection acquire();
 
+    // An idle connection ready for a statement, or nothing: never opens one and never waits, so
+    // it may be called on a socket's thread.
+    std::optional<PooledConnection> tryAcquire();
+
     // While alive, borrows on this thread count their wait from `since` (when the request arrived),
     // so time spent queued for a worker is part of it.
     class WaitFrom {
@@ -71,6 +76,7 @@ private:
     std::condition_variable m_available;
     std::vector<std::unique_ptr<PgConnection>> m_idle;
     int m_open = 0;
+    int m_waiting = 0; // borrowers waiting in acquire()
 };
 
 } // namespace kestrel::backend

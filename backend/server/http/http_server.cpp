@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -84,6 +85,7 @@ public:
 
     // The answer's bytes that are not on their way yet (a worker may have sent the rest itself).
     void deliver(const std::shared_ptr<Handoff> &handoff, QByteArray unsent);
+    ~HttpConnection() override;
 
 private:
     enum class State { Head, Body, Chunked, Serving, Closing };
@@ -93,6 +95,11 @@ private:
     bool pull();
     void startRequest(HeadParse &parsed);
     void dispatch();
+    // Takes the next step of an answer worked out on this thread; true once it is sent.
+    bool stepPending();
+    void pendingReady();
+    void watchPending();
+    void retirePendingNotifier();
     // `target` by value: it is often the head's own, which is cleared here.
     void refuse(int status, const QByteArray &message, QByteArray target = {});
     void refuseWith(ApiResponse answer);
@@ -132,6 +139,10 @@ private:
     std::optional<ApiResponse> m_tooLarge;
     std::shared_ptr<BodySpool> m_spool;
     qint64 m_spooled = 0;
+    // While a request is answered on this thread; the notifier goes first (it watches its socket).
+    std::unique_ptr<PendingAnswer> m_pending;
+    QSocketNotifier *m_pendingNotifier = nullptr;
+    std::vector<QSocketNotifier *> m_retiredNotifiers;
 };
 
 class IoLoop final : public QObject {
@@ -198,11 +209,72 @@ HttpConnection::HttpConnection(IoLoop *loop, quint64 id, QTcpSocket *socket, std
     m_socket->startTransaction();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] { process(); });
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+        // Outside any database notifier's own signal: the retired ones can go.
+        qDeleteAll(m_retiredNotifiers);
+        m_retiredNotifiers.clear();
+        process();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { drop(); });
     arm(Wait::FirstBytes);
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, [this] { process(); }, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection()
+{
+    delete m_pendingNotifier;
+    m_pending.reset();
+    qDeleteAll(m_retiredNotifiers);
+}
+
+void HttpConnection::watchPending()
+{
+    const QSocketNotifier::Type type = m_pending->wantsWrite() ? QSocketNotifier::Write : QSocketNotifier::Read;
+    const int socket = m_pending->socket();
+    if (m_pendingNotifier && m_pendingNotifier->socket() == socket && m_pendingNotifier->type() == type) {
+        m_pendingNotifier->setEnabled(true);
+        return;
+    }
+    retirePendingNotifier();
+    m_pendingNotifier = new QSocketNotifier(socket, type, this);
+    connect(m_pendingNotifier, &QSocketNotifier::activated, this, [this] { pendingReady(); });
+}
+
+void HttpConnection::retirePendingNotifier()
+{
+    // Possibly inside its own signal: disabled now, deleted from outside it (deleteLater would wake
+    // the loop once more for every request).
+    if (m_pendingNotifier) {
+        m_pendingNotifier->setEnabled(false);
+        m_retiredNotifiers.push_back(m_pendingNotifier);
+        m_pendingNotifier = nullptr;
+    }
+}
+
+bool HttpConnection::stepPending()
+{
+    std::optional<ApiResponse> answer;
+    try {
+        answer = m_pending->advance();
+    } catch (const std::exception &) {
+        answer = framingError(500, "Internal server error");
+    }
+    if (!answer) {
+        watchPending();
+        return false;
+    }
+    // The database connection goes back to the pool and may be another thread's next: stop watching it.
+    retirePendingNotifier();
+    m_pending.reset();
+    send(std::move(*answer), m_closeAfter);
+    return true;
+}
+
+void HttpConnection::pendingReady()
+{
+    if (m_pending && m_state == State::Serving && stepPending())
+        finishAnswer(m_closeAfter);
 }
 
 bool HttpConnection::pull()
@@ -389,6 +461,26 @@ void HttpConnection::dispatch()
             return;
         }
     }
+    if (m_shared->handlers.start) {
+        HttpServer::Started started = m_shared->handlers.start(request);
+        if (auto *answer = std::get_if<ApiResponse>(&started)) {
+            send(std::move(*answer), m_closeAfter);
+            finishAnswer(m_closeAfter, false);
+            return;
+        }
+        if (auto *pending = std::get_if<std::unique_ptr<PendingAnswer>>(&started)) {
+            m_pending = std::move(*pending);
+            arm(Wait::Serving);
+            watchPending();
+            if (m_pending->begin()) {
+                if (m_pending->wantsWrite())
+                    watchPending();
+                return;
+            }
+            retirePendingNotifier();
+            m_pending.reset();
+        }
+    }
     // With nothing of ours still queued on the socket, the worker sends the answer itself and
     // spares a trip through this thread; its own descriptor stays valid whatever happens here.
     const int directFd = m_socket->bytesToWrite() == 0 ? ::dup(static_cast<int>(m_socket->socketDescriptor())) : -1;
@@ -458,7 +550,18 @@ void HttpConnection::send(ApiResponse response, bool close)
 {
     if (close)
         response.withHeader("connection", "close");
-    m_socket->write(response.serialize(m_headRequest));
+    QByteArray bytes = response.serialize(m_headRequest);
+    // Straight into the kernel when nothing of ours waits before it: the client runs on its answer
+    // now rather than after another turn of the loop.
+    if (m_socket->bytesToWrite() == 0) {
+        const ssize_t sent = ::send(static_cast<int>(m_socket->socketDescriptor()), bytes.constData(), bytes.size(),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == bytes.size())
+            return;
+        if (sent > 0)
+            bytes.remove(0, sent);
+    }
+    m_socket->write(bytes);
 }
 
 void HttpConnection::closeWhenWritten()
@@ -600,6 +703,10 @@ void HttpConnection::drop()
     if (!m_socket)
         return;
     m_timer.stop();
+    // A statement still running is cut off with its connection (the pool drops one left busy).
+    delete m_pendingNotifier;
+    m_pendingNotifier = nullptr;
+    m_pending.reset();
     m_state = State::Closing;
     m_socket->disconnect(this);
     m_socket->abort();

@@ -3,6 +3,7 @@
 #include "backend/server/core/api_request.h"
 #include "backend/server/core/api_response.h"
 #include "backend/server/core/body_spool.h"
+#include "backend/server/core/pending_answer.h"
 #include "backend/server/http/http_limits.h"
 
 #include <QHostAddress>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 class QTcpServer;
@@ -22,14 +24,21 @@ class IoLoop;
 class WorkerPool;
 
 // HTTP/1.1 on several threads: one thread accepts and hands each socket to one of a few I/O loops,
-// which read, frame and answer requests in the order they came; the requests themselves are served
-// on a worker pool so a slow statement never holds up a loop.
+// which read, frame and answer requests in the order they came. A request is either answered on
+// its loop without blocking (at once, or when a socket it waits on is ready) or served on a worker
+// pool, so a slow statement never holds up a loop.
 class HttpServer final : public QObject {
     Q_OBJECT
 public:
+    // A request started on the I/O thread: its answer, work waiting on a socket, or nothing (it
+    // goes to a worker).
+    using Started = std::variant<std::monostate, ApiResponse, std::unique_ptr<PendingAnswer>>;
+
     struct Handlers {
         // Answers at once on the I/O thread, or returns nothing to pass the request on (must not block).
         std::function<std::optional<ApiResponse>(const ApiRequest &)> inlineAnswer;
+        // Starts a request on the I/O thread (must not block); tried after inlineAnswer.
+        std::function<Started(const ApiRequest &)> start;
         // Where a request's body goes and how large it may be, from its head (no body yet). Runs on
         // the I/O thread, must not block.
         std::function<BodyPlan(const ApiRequest &)> bodyPlan;

@@ -35,12 +35,31 @@ public:
 
     ApiResponse handle(const ApiRequest &request, const QString &subPath) override
     {
+        Started started = plan(request, subPath, true);
+        if (auto *statement = std::get_if<CallerStatement>(&started))
+            return answerCallerStatement(*m_context.pool, request, *statement);
+        return std::get<ApiResponse>(std::move(started));
+    }
+
+    Started start(const ApiRequest &request, const QString &subPath) override
+    {
+        return plan(request, subPath, false);
+    }
+
+private:
+    // The answer, or the statement that makes it. `mayBlock` false: on a socket's thread, so nothing
+    // here may wait for the database; what would (a catalog to load or refresh, statements that
+    // share a connection) is left to a worker.
+    Started plan(const ApiRequest &request, const QString &subPath, bool mayBlock)
+    {
         if (request.body.size() > kMaxBody)
             return tooLarge();
         const CallerResolution resolution = resolveCaller(request, m_context.jwtSecret, m_context.nowSeconds(), m_context.options.clockSkewSeconds);
         if (!resolution.ok())
             return callerFailureResponse(resolution);
         const Caller &caller = resolution.caller;
+        const QString role = caller.role;
+        auto failure = [role](const PgError &error) { return pgErrorResponse(error, role); };
         try {
             checkProfile(request);
             const RequestPreferences prefs = RequestPreferences::read(request);
@@ -49,20 +68,50 @@ public:
                                      QStringLiteral("None of these media types are available: %1").arg(prefs.acceptText));
             }
             const auto since = SchemaCatalog::Clock::now();
-            try {
-                return route(*m_catalog.current(), request, caller, subPath, prefs);
-            } catch (const CatalogMiss &) {
-                // The name may be newer than the cached catalog: look once more before answering.
-                return route(*m_catalog.refresh(since), request, caller, subPath, prefs);
+            Outcome outcome = ApiResponse::empty(500);
+            if (!mayBlock) {
+                const std::shared_ptr<const Catalog> catalog = m_catalog.loaded();
+                if (!catalog)
+                    return std::monostate();
+                try {
+                    outcome = route(*catalog, request, caller, subPath, prefs, false);
+                } catch (const CatalogMiss &) {
+                    return std::monostate();
+                } catch (const NeedsWorker &) {
+                    return std::monostate();
+                }
+            } else {
+                try {
+                    outcome = route(*m_catalog.current(), request, caller, subPath, prefs, true);
+                } catch (const CatalogMiss &) {
+                    // The name may be newer than the cached catalog: look once more before answering.
+                    outcome = route(*m_catalog.refresh(since), request, caller, subPath, prefs, true);
+                }
             }
+            if (auto *answer = std::get_if<ApiResponse>(&outcome))
+                return std::move(*answer);
+            CallerStatement statement = std::get<CallerStatement>(std::move(outcome));
+            statement.failure = failure;
+            // What the result becomes may still refuse it (one object asked for, several rows).
+            statement.answer = [answer = std::move(statement.answer), failure](const PgResult &result) {
+                try {
+                    return answer(result);
+                } catch (const QueryError &error) {
+                    return errorResponse(400, QStringLiteral("PGRST100"), error.message(), error.details());
+                } catch (const PgError &error) {
+                    return failure(error);
+                } catch (const HttpError &error) {
+                    return error.response();
+                }
+            };
+            return statement;
         } catch (const QueryError &error) {
             return errorResponse(400, QStringLiteral("PGRST100"), error.message(), error.details());
         } catch (const PgError &error) {
-            return pgErrorResponse(error, caller.role);
+            return failure(error);
         }
     }
 
-private:
     static ApiResponse tooLarge()
     {
         return ApiResponse::json(413, QJsonObject{{QStringLiteral("message"), QStringLiteral("Payload too large")},
@@ -79,14 +128,14 @@ private:
         }
     }
 
-    ApiResponse route(const Catalog &catalog, const ApiRequest &request, const Caller &caller, const QString &subPath,
-                      const RequestPreferences &prefs)
+    Outcome route(const Catalog &catalog, const ApiRequest &request, const Caller &caller, const QString &subPath,
+                  const RequestPreferences &prefs, bool mayBlock)
     {
         const QStringList parts = subPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.size() == 2 && parts.first() == QLatin1String("rpc"))
-            return RpcEndpoint::serve(m_context, catalog, request, caller, parts.at(1), prefs);
+            return RpcEndpoint::serve(m_context, catalog, request, caller, parts.at(1), prefs, mayBlock);
         if (parts.size() == 1)
-            return TableEndpoint::serve(m_context, catalog, request, caller, parts.first(), prefs);
+            return TableEndpoint::serve(m_context, catalog, request, caller, parts.first(), prefs, mayBlock);
         return errorResponse(404, QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
     }
 

@@ -83,8 +83,8 @@ TableInfo resultTable(const Catalog &catalog, const FunctionInfo &function)
 
 } // namespace
 
-ApiResponse RpcEndpoint::serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
-                               const Caller &caller, const QString &functionName, const RequestPreferences &prefs)
+Outcome RpcEndpoint::serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
+                           const QString &functionName, const RequestPreferences &prefs, bool mayBlock)
 {
     const QByteArray &method = request.method;
     const bool readOnly = method == "GET" || method == "HEAD";
@@ -137,28 +137,33 @@ ApiResponse RpcEndpoint::serve(ServerContext &context, const Catalog &catalog, c
                                      : builder.callScalar(call);
     builder.checkScopesUsed();
 
-    StatementResult result;
+    // What makes the answer of the call's result.
+    const FunctionInfo::Returns returns = function.returns;
+    const bool returnsSet = function.returnsSet;
+    auto answerOf = [statement, prefs, offset, returns, returnsSet, rows](const PgResult &answer) {
+        const StatementResult result = statementResult(answer, statement);
+        if (returns == FunctionInfo::Returns::Void)
+            return ApiResponse::empty(204);
+        if (rows && returnsSet)
+            return readResponse(result, prefs, offset);
+        if (rows) {
+            // One composite value: an object (the function's single row).
+            return jsonBody(200, result.rows == 0 ? QByteArray("null") : singleObject(result), prefs.singular);
+        }
+        if (returnsSet)
+            return readResponse(result, prefs, offset);
+        return jsonBody(200, result.json, false);
+    };
+
     // A singular answer of a call that writes must be one row before the call commits.
     const bool checkFirst = prefs.singular && !readOnly;
+    if (!checkFirst)
+        return CallerStatement{caller, readOnly, statement.sql, statement.params, std::move(answerOf), nullptr};
+    if (!mayBlock)
+        throw NeedsWorker{};
     const PgResult answer = runOneAsCaller(*context.pool, caller, request, readOnly, statement.sql, statement.params,
-                                           checkFirst ? std::function<void(const PgResult &)>([&](const PgResult &written) {
-                                               singleObject(statementResult(written, statement));
-                                           })
-                                                      : nullptr);
-    result = statementResult(answer, statement);
-
-    if (function.returns == FunctionInfo::Returns::Void)
-        return ApiResponse::empty(204);
-    if (rows && function.returnsSet)
-        return readResponse(result, prefs, offset);
-    if (rows) {
-        // One composite value: an object (the function's single row).
-        StatementResult one = result;
-        return jsonBody(200, one.rows == 0 ? QByteArray("null") : singleObject(one), prefs.singular);
-    }
-    if (function.returnsSet)
-        return readResponse(result, prefs, offset);
-    return jsonBody(200, result.json, false);
+                                           [&](const PgResult &written) { singleObject(statementResult(written, statement)); });
+    return answerOf(answer);
 }
 
 } // namespace kestrel::backend::rest

@@ -2,6 +2,7 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/core/service.h"
+#include "backend/server/rest/outcome.h"
 #include "backend/server/rest/request_preferences.h"
 #include "backend/server/rest/schema_catalog.h"
 
@@ -12,8 +13,9 @@ namespace kestrel::backend::rest {
 // left out. Scalars come back bare, composite rows as objects, sets as arrays, void as 204.
 class RpcEndpoint {
 public:
-    static ApiResponse serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
-                             const Caller &caller, const QString &functionName, const RequestPreferences &prefs);
+    // Without `mayBlock`, work that must hold a connection across statements throws NeedsWorker.
+    static Outcome serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
+                         const QString &functionName, const RequestPreferences &prefs, bool mayBlock);
 };
 
 } // namespace kestrel::backend::rest

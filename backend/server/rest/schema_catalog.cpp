@@ -126,6 +126,12 @@ SchemaCatalog::SchemaCatalog(PgPool &pool)
 {
 }
 
+std::shared_ptr<const Catalog> SchemaCatalog::loaded()
+{
+    std::lock_guard lock(m_mutex);
+    return m_catalog;
+}
+
 std::shared_ptr<const Catalog> SchemaCatalog::current()
 {
     std::lock_guard lock(m_mutex);

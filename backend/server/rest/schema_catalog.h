@@ -81,6 +81,8 @@ public:
     explicit SchemaCatalog(PgPool &pool);
 
     std::shared_ptr<const Catalog> current();
+    // The catalog when it has been loaded, else nothing (never loads: safe on a socket's thread).
+    std::shared_ptr<const Catalog> loaded();
     // Reloads unless a load began after `since` (another request already saw the new schema).
     std::shared_ptr<const Catalog> refresh(Clock::time_point since);
 

@@ -70,8 +70,8 @@ QStringList conflictColumns(const TableInfo &table, const ParsedQuery &query)
 
 } // namespace
 
-ApiResponse TableEndpoint::serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
-                                 const Caller &caller, const QString &tableName, const RequestPreferences &prefs)
+Outcome TableEndpoint::serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
+                             const QString &tableName, const RequestPreferences &prefs, bool mayBlock)
 {
     const TableInfo *table = catalog.table(tableName);
     if (!table) {
@@ -114,16 +114,27 @@ ApiResponse TableEndpoint::serve(ServerContext &context, const Catalog &catalog,
         builder.checkScopesUsed();
     }
 
+    // Only a write with a bound on what it may touch must be looked at before it commits.
+    const bool checkFirst = !read && (prefs.singular || (prefs.strict && prefs.maxAffected));
+    if (statements.size() == 1 && !checkFirst) {
+        Statement statement = statements.first();
+        CallerStatement call{caller, read, statement.sql, statement.params, nullptr, nullptr};
+        call.answer = [statement = std::move(statement), prefs, offset, method, read](const PgResult &answer) {
+            const StatementResult result = statementResult(answer, statement);
+            return read ? readResponse(result, prefs, offset) : writeResponse(method, result, prefs);
+        };
+        return call;
+    }
+    if (!mayBlock)
+        throw NeedsWorker{};
+
     StatementResult result{"[]", 0, {}};
     if (statements.size() == 1) {
         const Statement &statement = statements.first();
-        // Only a write with a bound on what it may touch must be looked at before it commits.
-        const bool checkFirst = !read && (prefs.singular || (prefs.strict && prefs.maxAffected));
         const PgResult answer = runOneAsCaller(*context.pool, caller, request, read, statement.sql, statement.params,
-                                               checkFirst ? std::function<void(const PgResult &)>([&](const PgResult &written) {
+                                               [&](const PgResult &written) {
                                                    checkAffected(statementResult(written, statement), prefs);
-                                               })
-                                                          : nullptr);
+                                               });
         result = statementResult(answer, statement);
     } else {
         runAsCaller(*context.pool, caller, request, read, [&](PgConnection &connection) {

@@ -2,6 +2,7 @@
 
 #include "backend/server/core/caller.h"
 #include "backend/server/core/service.h"
+#include "backend/server/rest/outcome.h"
 #include "backend/server/rest/request_preferences.h"
 #include "backend/server/rest/schema_catalog.h"
 
@@ -11,8 +12,9 @@ namespace kestrel::backend::rest {
 // transaction as the caller's role.
 class TableEndpoint {
 public:
-    static ApiResponse serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request,
-                             const Caller &caller, const QString &tableName, const RequestPreferences &prefs);
+    // Without `mayBlock`, work that must hold a connection across statements throws NeedsWorker.
+    static Outcome serve(ServerContext &context, const Catalog &catalog, const ApiRequest &request, const Caller &caller,
+                         const QString &tableName, const RequestPreferences &prefs, bool mayBlock);
 };
 
 } // namespace kestrel::backend::rest

@@ -22,6 +22,7 @@ using kestrel::test::RawHttp;
 constexpr int kHeaderTimeoutMs = 600;
 constexpr int kIdleTimeoutMs = 900;
 constexpr qint64 kMaxBody = 1024 * 1024;
+constexpr int kStatementTimeoutMs = 1500;
 
 class HttpFraming : public ::testing::Test {
 protected:
@@ -30,10 +31,12 @@ protected:
         s_stack = std::make_unique<kestrel::test::PrivateStack>(
             QStringLiteral("http-framing"),
             QHash<QString, QString>{{QStringLiteral("KESTREL_BACKEND_ARGS"),
-                                     QStringLiteral("--header-timeout-ms %1 --idle-timeout-ms %2 --max-body-bytes %3")
+                                     QStringLiteral("--header-timeout-ms %1 --idle-timeout-ms %2 --max-body-bytes %3"
+                                                    " --statement-timeout-ms %4")
                                          .arg(kHeaderTimeoutMs)
                                          .arg(kIdleTimeoutMs)
-                                         .arg(kMaxBody)}});
+                                         .arg(kMaxBody)
+                                         .arg(kStatementTimeoutMs)}});
         s_started = s_stack->run(QStringLiteral("start"));
         if (!s_started)
             return;
@@ -49,6 +52,12 @@ protected:
         connection->exec("create function public.slow_echo(v int) returns int language sql"
                          " as 'select v from pg_sleep(0.3)'");
         connection->exec("grant execute on function public.slow_echo(int) to anon");
+        // Which database session served a call, a call that fails, and one that outlives the timeout.
+        connection->exec("create function public.session_pid() returns int language sql as 'select pg_backend_pid()'");
+        connection->exec("create function public.fail_now() returns int language plpgsql"
+                         " as $$ begin raise exception 'failed on purpose'; end $$");
+        connection->exec("create function public.sleep_long() returns int language sql as 'select 1 from pg_sleep(30)'");
+        connection->exec("grant execute on function public.session_pid(), public.fail_now(), public.sleep_long() to anon");
     }
 
     static void TearDownTestSuite()
@@ -114,6 +123,51 @@ TEST_F(HttpFraming, PipelinedRequestsAreAnsweredInOrder)
     // Still open for more.
     ASSERT_TRUE(http.send(get("/health")));
     EXPECT_EQ(http.read().status, 200);
+}
+
+// Requests that need one statement are answered on the socket's own thread; whatever becomes of
+// the statement, the database connection goes back to the pool fit for the next request.
+TEST_F(HttpFraming, AStatementThatFailsTimesOutOrIsAbandonedLeavesItsConnectionClean)
+{
+    RawHttp http(s_port);
+    ASSERT_TRUE(http.connected());
+    auto call = [&](const QByteArray &function, const QByteArray &body = "{}") {
+        EXPECT_TRUE(http.send(post("/rest/v1/rpc/" + function, body)));
+        return http.read(10'000);
+    };
+    const auto first = call("session_pid");
+    ASSERT_EQ(first.status, 200) << first.body.constData();
+
+    // A failed statement is rolled back on its connection, which is kept (the last one back is
+    // the next one out) and no longer in the failed transaction.
+    const auto failed = call("fail_now");
+    EXPECT_EQ(failed.status, 400) << failed.body.constData();
+    EXPECT_TRUE(failed.body.contains("failed on purpose")) << failed.body.constData();
+    const auto afterFailure = call("session_pid");
+    EXPECT_EQ(afterFailure.status, 200) << afterFailure.body.constData();
+    EXPECT_EQ(afterFailure.body, first.body) << "the connection was dropped instead of rolled back";
+
+    // The statement timeout ends a statement that runs too long, and only that request.
+    QElapsedTimer clock;
+    clock.start();
+    const auto timedOut = call("sleep_long");
+    EXPECT_EQ(timedOut.status, 500) << timedOut.body.constData();
+    EXPECT_TRUE(timedOut.body.contains("57014")) << timedOut.body.constData();
+    EXPECT_LT(clock.elapsed(), kStatementTimeoutMs + 3000);
+    EXPECT_EQ(call("slow_echo", R"({"v":5})").body, "5");
+
+    // A client gone while its statement runs: its connection must not come back mid-statement,
+    // or the next request would read the abandoned one's answer.
+    for (int round = 0; round < 3; ++round) {
+        {
+            RawHttp gone(s_port);
+            ASSERT_TRUE(gone.send(post("/rest/v1/rpc/slow_echo", R"({"v":1})")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto next = call("slow_echo", QByteArray(R"({"v":)") + QByteArray::number(100 + round) + "}");
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(next.body, QByteArray::number(100 + round));
+    }
 }
 
 TEST_F(HttpFraming, CloseAfterTheAnswerWhenAskedOrOnHttp10)
