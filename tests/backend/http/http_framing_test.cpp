@@ -125,6 +125,27 @@ TEST_F(HttpFraming, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_EQ(http.read().status, 200);
 }
 
+// Upgrades the realtime service refuses at once (a bad key after the handshake, a handshake without
+// its key) hand their socket over and see it deleted straight away, many times over: the server
+// keeps serving.
+TEST_F(HttpFraming, RefusedWebSocketUpgradesLeaveTheServerServing)
+{
+    const QByteArray upgrade = "GET /realtime/v1/websocket?vsn=1.0.0&apikey=%1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n";
+    const QByteArray withKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    for (int round = 0; round < 300; ++round) {
+        RawHttp http(s_port);
+        ASSERT_TRUE(http.connected());
+        const QByteArray key = round % 2 ? QByteArray("not-a-key") : s_key;
+        ASSERT_TRUE(http.send(QByteArray(upgrade).replace("%1", key) + (round % 2 ? withKey : QByteArray("\r\n"))));
+        ASSERT_TRUE(http.closedWithin(5000)) << "round " << round;
+    }
+    RawHttp http(s_port);
+    ASSERT_TRUE(http.send(get("/health") + post("/rest/v1/rpc/session_pid", "{}")));
+    EXPECT_EQ(http.read().status, 200);
+    EXPECT_EQ(http.read().status, 200);
+}
+
 // Requests that need one statement are answered on the socket's own thread; whatever becomes of
 // the statement, the database connection goes back to the pool fit for the next request.
 TEST_F(HttpFraming, AStatementThatFailsTimesOutOrIsAbandonedLeavesItsConnectionClean)
