@@ -148,8 +148,9 @@ $$;
 revoke all on function kestrel_private.restore_table(text, uuid, jsonb, boolean) from public, anon;
 grant execute on function kestrel_private.restore_table(text, uuid, jsonb, boolean) to authenticated, service_role;
 
--- The work table is analysed once filled: each later statement is planned for the rows it holds,
--- not for the guess about a table never analysed (which made one write loop over a whole table per row).
+-- The work table's split by table is analysed once it is filled: each later statement is planned for
+-- the rows it holds, not for the guess about a table never analysed (which made one write loop over a
+-- whole table per row). A company the restore makes itself takes plain inserts.
 create or replace function public.restore_company_backup(p_backup jsonb, p_restore uuid default null) returns jsonb
 language plpgsql
 security invoker
@@ -227,7 +228,7 @@ begin
     raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
   end if;
   create index on pg_temp.restore_input (tbl, o);
-  analyze pg_temp.restore_input;
+  analyze pg_temp.restore_input (tbl);
 
   select c.id into v_company from public.companies c where c.user_id = auth.uid();
   if v_company is null then
