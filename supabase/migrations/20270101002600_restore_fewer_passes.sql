@@ -1,21 +1,89 @@
--- A restore reads each table's rows fewer times.
+-- A restore works on the file's rows where they already are, and reads each table's rows fewer times.
 --
--- The count, the doubles, the columns named and the members a table lacks come from one pass over
--- the table's rows instead of three. Rows naming another company's row are found by the write
--- itself: such a row is never the caller's to update, so the write stops on its row-level security
--- check, and only then is the work table searched for the cause. The work table is analysed once
--- filled, so each write is planned for the rows it really holds.
+-- The rows used to be copied one by one into a work table (sorted, indexed) before anything was
+-- written; now each table's parts (the file's own array, then the staged parts in the order staged)
+-- are read where they lie, and written with one statement per set of columns straight from the
+-- parts. The count, the doubles, the columns named and the members a table lacks come from one pass
+-- instead of three. Rows naming another company's row are found by the write itself: such a row is
+-- never the caller's to update (nor to see), so the write stops on its row-level security check or
+-- its key, and only then are the rows searched for the cause. A company the restore makes itself
+-- holds no row yet, so its rows take plain inserts, about half the work of ones ready for a conflict.
 
 -- A staged part lives for one restore; after a crash the restore is sent again, so the parts need
 -- no journal.
 alter table kestrel_private.backup_stage set unlogged;
 
+-- The caller's staged parts of one restore, in the order staged, removed from the stage.
+create function kestrel_private.take_staged_parts(p_restore uuid)
+returns table (table_name text, rows jsonb)
+language plpgsql
+security definer
+set search_path = ''
+as $$
+begin
+  return query
+    select s.table_name, s.rows
+      from kestrel_private.backup_stage s
+     where s.user_id = auth.uid() and s.restore_id = p_restore
+     order by s.id;
+  delete from kestrel_private.backup_stage where user_id = auth.uid() and restore_id = p_restore;
+end
+$$;
+
+revoke all on function kestrel_private.take_staged_parts(uuid) from public, anon;
+grant execute on function kestrel_private.take_staged_parts(uuid) to authenticated, service_role;
+
+-- True when one of these rows (parts of one table) names the id of a row of another company. The
+-- caller cannot see such rows, so this looks past row-level security; it answers nothing but yes or no.
+create function kestrel_private.restore_rows_of_another_company(p_table text, p_parts jsonb[], p_company uuid)
+returns boolean
+language plpgsql
+security definer
+set search_path = ''
+as $$
+declare
+  v_parent text;
+  v_link text;
+  v_found boolean;
+begin
+  case p_table
+    when 'quote_items' then v_parent := 'quotes'; v_link := 'quote_id';
+    when 'invoice_items' then v_parent := 'invoices'; v_link := 'invoice_id';
+    when 'tasks' then v_parent := 'projects'; v_link := 'project_id';
+    when 'client_interactions' then v_parent := 'clients'; v_link := 'client_id';
+    else
+      if p_table not in ('app_settings', 'clients', 'products', 'team_members', 'shareholders', 'tickets',
+                         'deals', 'projects', 'quotes', 'invoices', 'expenses', 'documents', 'vehicles',
+                         'fleet_trips', 'fleet_fuel_logs', 'fleet_maintenance', 'fleet_inspections',
+                         'fleet_incidents', 'job_cards', 'companion_time_entries', 'companion_presence',
+                         'companion_notifications') then
+        raise exception 'Unknown table %', p_table using errcode = '22023';
+      end if;
+  end case;
+  if v_parent is null then
+    execute format('select exists (select 1 from unnest($1) p(part), jsonb_array_elements(p.part) e(r) '
+                   'join public.%I t on t.id = (e.r ->> ''id'')::uuid where t.company_id <> $2)', p_table)
+      into v_found using p_parts, p_company;
+  else
+    execute format('select exists (select 1 from unnest($1) p(part), jsonb_array_elements(p.part) e(r) '
+                   'join public.%I t on t.id = (e.r ->> ''id'')::uuid join public.%I c on c.id = t.%I '
+                   'where c.company_id <> $2)',
+                   p_table, v_parent, v_link)
+      into v_found using p_parts, p_company;
+  end if;
+  return v_found;
+end
+$$;
+
+revoke all on function kestrel_private.restore_rows_of_another_company(text, jsonb[], uuid) from public, anon;
+grant execute on function kestrel_private.restore_rows_of_another_company(text, jsonb[], uuid) to authenticated, service_role;
+
 drop function kestrel_private.restore_table(text, uuid, jsonb);
 
--- Writes one table's rows from the restore's work table into the company and adds what it did to
--- the report. p_fresh: the company was made by this restore, so it holds no row yet and every row is
--- a plain insert.
-create function kestrel_private.restore_table(p_table text, p_company uuid, p_report jsonb, p_fresh boolean)
+-- Writes one table's rows (its parts: arrays of row objects, in the order given) into the company
+-- and adds what it did to the report. p_fresh: the company was made by this restore.
+create function kestrel_private.restore_table(p_table text, p_parts jsonb[], p_company uuid, p_report jsonb,
+                                              p_fresh boolean)
 returns jsonb
 language plpgsql
 security invoker
@@ -25,16 +93,19 @@ declare
   v_regclass regclass := format('public.%I', p_table)::regclass;
   -- Embedded children and derived marks belong to the file, not to the table.
   v_file_only constant text[] := array['quote_items', 'invoice_items', 'tasks', 'is_converted'];
+  -- Every row of the parts with its place in the order given.
+  v_rows constant text := 'unnest($1::jsonb[]) with ordinality p(part, n), '
+                          'jsonb_array_elements(p.part) with ordinality e(r, o)';
   v_columns text[];
   v_named bigint[];
   v_strangers bigint;
   v_ids bigint;
   v_distinct_ids bigint;
+  v_doubles boolean := false;
   v_sets jsonb;
   v_set jsonb;
   v_dropped text[] := '{}';
-  v_count int;
-  v_doubles int;
+  v_count bigint := 0;
   v_emptied jsonb := '[]'::jsonb;
   v_keys text[];
   v_list text;
@@ -42,57 +113,56 @@ declare
   v_updates text;
   v_same text;
 begin
-  select array_agg(a.attname::text order by a.attnum) into v_columns
-    from pg_attribute a where a.attrelid = v_regclass and a.attnum > 0 and not a.attisdropped;
+  if cardinality(p_parts) > 0 then
+    select array_agg(a.attname::text order by a.attnum) into v_columns
+      from pg_attribute a where a.attrelid = v_regclass and a.attnum > 0 and not a.attisdropped;
 
-  -- One pass: the rows, their ids (all and distinct), which columns the rows name and whether any
-  -- names a member the table lacks.
-  execute format('select count(*), count(*) filter (where i.r ? ''id''), count(distinct i.r ->> ''id''), '
-                 'array[%s], count(*) filter (where i.r - $2 <> ''{}''::jsonb) '
-                 'from pg_temp.restore_input i where i.tbl = $1',
-                 (select string_agg(format('count(*) filter (where i.r ? %L)', c), ', ') from unnest(v_columns) c))
-    into v_count, v_ids, v_distinct_ids, v_named, v_strangers using p_table, v_columns || v_file_only;
+    -- One pass: the rows, their ids (all and distinct), which columns the rows name and whether any
+    -- names a member the table lacks.
+    execute format('select count(*), count(*) filter (where e.r ? ''id''), count(distinct e.r ->> ''id''), '
+                   'array[%s], count(*) filter (where e.r - $2 <> ''{}''::jsonb) from %s',
+                   (select string_agg(format('count(*) filter (where e.r ? %L)', c), ', ') from unnest(v_columns) c),
+                   v_rows)
+      into v_count, v_ids, v_distinct_ids, v_named, v_strangers using p_parts, v_columns || v_file_only;
 
-  if v_count > 0 then
-    -- A row named twice is written once, as last given.
+    -- A row named twice is written once, as last given: the rows kept become the table's one part.
     if v_distinct_ids < v_ids then
-      delete from pg_temp.restore_input a
-       using pg_temp.restore_input b
-       where a.tbl = p_table and b.tbl = p_table and a.r ? 'id' and b.r ? 'id'
-         and a.r ->> 'id' = b.r ->> 'id' and a.o < b.o;
-      get diagnostics v_doubles = row_count;
-      v_count := v_count - v_doubles;
+      v_doubles := true;
+      execute format('select array[coalesce(jsonb_agg(r order by n, o), ''[]''::jsonb)], count(*) '
+                     'from (select e.r, p.n, e.o, row_number() over (partition by e.r ->> ''id'' '
+                     'order by p.n desc, e.o desc) as newest from %s) x '
+                     'where r ->> ''id'' is null or newest = 1', v_rows)
+        into p_parts, v_count using p_parts;
     end if;
 
     if v_strangers > 0 then
-      select coalesce(array_agg(distinct k order by k), '{}') into v_dropped
-        from pg_temp.restore_input i, jsonb_object_keys(i.r - (v_columns || v_file_only)) k
-       where i.tbl = p_table;
+      execute format('select coalesce(array_agg(distinct k order by k), ''{}'') from %s, '
+                     'jsonb_object_keys(e.r - $2) k', v_rows)
+        into v_dropped using p_parts, v_columns || v_file_only;
     end if;
     -- The sets of columns the rows name: one when every column is named by all rows or by none, else
-    -- each row's own (jsonb keeps an object's keys in one order, so equal sets are equal arrays).
-    -- The counts above still hold the doubles, so after removing them the test is by each row's own.
-    if v_doubles is null and v_count = all (array(select n from unnest(v_named) n where n > 0)) then
+    -- each row's own (jsonb keeps an object's keys in one order, so equal sets are equal arrays). The
+    -- counts above still hold the doubles, so after removing them the sets are taken row by row.
+    if not v_doubles and v_count = all (array(select n from unnest(v_named) n where n > 0)) then
       v_sets := jsonb_build_array(to_jsonb(array(select c from unnest(v_columns, v_named) u(c, n) where n > 0)));
     else
-      select jsonb_agg(g.keys) into v_sets
-        from (select distinct to_jsonb(array(select k from jsonb_object_keys(i.r) k where k = any (v_columns))) as keys
-                from pg_temp.restore_input i where i.tbl = p_table) g;
+      execute format('select jsonb_agg(g.keys) from (select distinct to_jsonb(array(select k from '
+                     'jsonb_object_keys(e.r) k where k = any ($2))) as keys from %s) g', v_rows)
+        into v_sets using p_parts, v_columns;
     end if;
 
     -- A stored file outside the company's own folder is not the company's: the row keeps no path.
     if p_table = 'documents' then
-      select coalesce(jsonb_agg(i.r -> 'storage_path' order by i.o), '[]'::jsonb) into v_emptied
-        from pg_temp.restore_input i
-       where i.tbl = p_table and i.r ? 'storage_path'
-         and not kestrel_private.path_in_company(i.r ->> 'storage_path', p_company);
+      execute format('select coalesce(jsonb_agg(e.r -> ''storage_path'' order by p.n, e.o), ''[]''::jsonb) from %s '
+                     'where e.r ? ''storage_path'' '
+                     'and not kestrel_private.path_in_company(e.r ->> ''storage_path'', $2)', v_rows)
+        into v_emptied using p_parts, p_company;
     end if;
 
     -- One statement per set of columns: a column a row leaves out keeps its default on insert and
     -- its stored value on update. A stored row the same to the byte as its restored one (but for the
-    -- stamp of its last change) is left alone, so restoring a company over itself writes little. A
-    -- new company has no row to update or compare, and a plain insert costs about half of one that
-    -- must be ready for a conflict.
+    -- stamp of its last change) is left alone, so restoring a company over itself writes little. With
+    -- one set, each part is read as a whole set of records.
     begin
       for v_set in select value from jsonb_array_elements(v_sets) loop
         select coalesce(array_agg(c order by n), '{}') into v_keys
@@ -114,21 +184,24 @@ begin
                                       'then x.storage_path else '''' end'
                                else format('x.%I', k) end as v
                   from unnest(v_keys) k) c;
-        execute format('insert into %s as t (%s) select %s from pg_temp.restore_input i, '
-                       'jsonb_populate_record(null::%s, i.r) x where i.tbl = $1 %s %s %s',
-                       v_regclass, v_list, v_values, v_regclass,
+        execute format('insert into %s as t (%s) select %s from %s where true %s %s',
+                       v_regclass, v_list, v_values,
                        case when jsonb_array_length(v_sets) > 1
-                            then 'and to_jsonb(array(select k from jsonb_object_keys(i.r) k where k = any ($4))) = $3' end,
+                            then format('%s, jsonb_populate_record(null::%s, e.r) x', v_rows, v_regclass)
+                            else format('unnest($1::jsonb[]) p(part), jsonb_populate_recordset(null::%s, p.part) x',
+                                        v_regclass) end,
+                       case when jsonb_array_length(v_sets) > 1
+                            then 'and to_jsonb(array(select k from jsonb_object_keys(e.r) k where k = any ($4))) = $3' end,
                        case when 'id' = any (v_keys) and not p_fresh
-                            then format('and not exists (select 1 from %s s where s.id = x.id and %s)', v_regclass, v_same) end,
-                       case when not p_fresh
-                            then format('on conflict (id) do update set %s', coalesce(v_updates, 'id = excluded.id')) end)
-          using p_table, p_company, v_set, v_columns;
+                            then format('and not exists (select 1 from %s s where s.id = x.id and %s)', v_regclass, v_same) end)
+                || case when not p_fresh
+                        then format(' on conflict (id) do update set %s', coalesce(v_updates, 'id = excluded.id')) else '' end
+          using p_parts, p_company, v_set, v_columns;
       end loop;
     exception when insufficient_privilege or unique_violation then
       -- A stored row the caller may not update (or, into a new company, may not see): the file names
       -- a row of another company, or a row breaks a rule of its own.
-      if kestrel_private.restore_input_of_another_company(p_table, p_company) then
+      if kestrel_private.restore_rows_of_another_company(p_table, p_parts, p_company) then
         raise exception 'This backup holds records of another company' using errcode = '42501';
       end if;
       raise;
@@ -145,12 +218,14 @@ begin
 end
 $$;
 
-revoke all on function kestrel_private.restore_table(text, uuid, jsonb, boolean) from public, anon;
-grant execute on function kestrel_private.restore_table(text, uuid, jsonb, boolean) to authenticated, service_role;
+revoke all on function kestrel_private.restore_table(text, jsonb[], uuid, jsonb, boolean) from public, anon;
+grant execute on function kestrel_private.restore_table(text, jsonb[], uuid, jsonb, boolean) to authenticated, service_role;
 
--- The work table's split by table is analysed once it is filled: each later statement is planned for
--- the rows it holds, not for the guess about a table never analysed (which made one write loop over a
--- whole table per row). A company the restore makes itself takes plain inserts.
+-- Restores a whole backup into the caller's company (made when there is none), parents before
+-- children. The rows are those of the call and those staged under p_restore; a child's rows may
+-- come embedded in their parent or as their own member. Rows upsert on their id; nothing is
+-- deleted. Returns what was written, which members were dropped and which document paths were
+-- emptied.
 create or replace function public.restore_company_backup(p_backup jsonb, p_restore uuid default null) returns jsonb
 language plpgsql
 security invoker
@@ -165,6 +240,11 @@ declare
                                     'fleet_fuel_logs', 'fleet_maintenance', 'fleet_inspections', 'fleet_incidents',
                                     'job_cards', 'companion_time_entries', 'companion_presence',
                                     'companion_notifications'];
+  -- Every part (an array of row objects) with the table it belongs to, in the order given.
+  v_parts jsonb[] := '{}';
+  v_part_tables text[] := '{}';
+  v_kids jsonb;
+  v_embedded record;
   v_company uuid;
   v_fresh boolean := false;
   v_profile jsonb;
@@ -184,51 +264,40 @@ begin
     raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
   end if;
 
-  -- Every row once, in the order given; the work table goes with the transaction.
-  if to_regclass('pg_temp.restore_input') is not null then
-    drop table pg_temp.restore_input;
-  end if;
-  -- A parent's embedded children wait in kids, apart from its own members: a row with its children
-  -- is too large to be stored inline, and each later look at one of its members would unpack the
-  -- whole of it again.
-  create temp table restore_input (
-    o bigint generated always as identity,
-    tbl text not null,
-    r jsonb not null,
-    kids jsonb
-  ) on commit drop;
-  insert into pg_temp.restore_input (tbl, r, kids)
-  select m.t, case when k.child is null then e.r else e.r - k.child end, e.r -> k.child
+  -- The file's own arrays first, then the staged parts in the order staged.
+  select coalesce(array_agg(p_backup -> t order by n), '{}'), coalesce(array_agg(t order by n), '{}')
+    into v_parts, v_part_tables
     from unnest(v_tables) with ordinality m(t, n)
-         cross join lateral (select case when m.t = 'projects' then 'tasks' when m.t = 'quotes' then 'quote_items'
-                                         when m.t = 'invoices' then 'invoice_items' end as child) c,
-         jsonb_array_elements(case jsonb_typeof(p_backup -> m.t) when 'array' then p_backup -> m.t
-                              else '[]'::jsonb end) with ordinality e(r, o)
-         cross join lateral (select case when jsonb_typeof(e.r) = 'object' then c.child end as child) k
-   order by m.n, e.o;
+   where jsonb_typeof(p_backup -> t) = 'array';
   if p_restore is not null then
-    insert into pg_temp.restore_input (tbl, r, kids)
-    select s.table_name, case when k.child is null then s.row_data else s.row_data - k.child end,
-           s.row_data -> k.child
-      from kestrel_private.take_staged_rows(p_restore) s
-           cross join lateral (select case when s.table_name = 'projects' then 'tasks'
-                                           when s.table_name = 'quotes' then 'quote_items'
-                                           when s.table_name = 'invoices' then 'invoice_items' end as child) c
-           cross join lateral (select case when jsonb_typeof(s.row_data) = 'object' then c.child end as child) k
+    select v_parts || coalesce(array_agg(s.rows order by s.n), '{}'),
+           v_part_tables || coalesce(array_agg(s.table_name order by s.n), '{}')
+      into v_parts, v_part_tables
+      from kestrel_private.take_staged_parts(p_restore) with ordinality s(table_name, rows, n)
      where s.table_name = any (v_tables);
   end if;
-  -- Children embedded in their parent join the child's own rows.
-  insert into pg_temp.restore_input (tbl, r)
-  select c.child, e.r
-    from (values ('projects', 'tasks'), ('quotes', 'quote_items'), ('invoices', 'invoice_items')) c(parent, child)
-    join pg_temp.restore_input p on p.tbl = c.parent and jsonb_typeof(p.kids) = 'array',
-         jsonb_array_elements(p.kids) with ordinality e(r, o)
-   order by p.o, e.o;
-  if exists (select 1 from pg_temp.restore_input i where jsonb_typeof(i.r) <> 'object') then
+  if exists (select 1 from unnest(v_parts) p(part), jsonb_array_elements(p.part) e(r)
+              where jsonb_typeof(e.r) <> 'object') then
     raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
   end if;
-  create index on pg_temp.restore_input (tbl, o);
-  analyze pg_temp.restore_input (tbl);
+  -- Children embedded in their parents become one more part of the child's, after its own rows; the
+  -- parents keep them as members of the file only, which the writes pass over.
+  for v_embedded in select * from (values ('projects', 'tasks'), ('quotes', 'quote_items'),
+                                          ('invoices', 'invoice_items')) c(parent, child) loop
+    select jsonb_agg(k.r order by p.n, e.o, k.o) into v_kids
+      from unnest(v_parts, v_part_tables) with ordinality p(part, tbl, n),
+           jsonb_array_elements(p.part) with ordinality e(r, o),
+           jsonb_array_elements(case when jsonb_typeof(e.r -> v_embedded.child) = 'array'
+                                     then e.r -> v_embedded.child end) with ordinality k(r, o)
+     where p.tbl = v_embedded.parent;
+    if v_kids is not null then
+      if exists (select 1 from jsonb_array_elements(v_kids) k(r) where jsonb_typeof(k.r) <> 'object') then
+        raise exception 'This file is not a Kestrel SA backup' using errcode = '22023';
+      end if;
+      v_parts := v_parts || v_kids;
+      v_part_tables := v_part_tables || v_embedded.child::text;
+    end if;
+  end loop;
 
   select c.id into v_company from public.companies c where c.user_id = auth.uid();
   if v_company is null then
@@ -268,14 +337,21 @@ begin
     if v_key is not null then
       v_settings := v_settings || jsonb_build_object('id', v_key);
     end if;
-    insert into pg_temp.restore_input (tbl, r) values ('app_settings', v_settings);
-    v_report := kestrel_private.restore_table('app_settings', v_company, v_report, false);
+    v_report := kestrel_private.restore_table('app_settings', array[jsonb_build_array(v_settings)], v_company,
+                                              v_report, false);
   end if;
 
   foreach v_table in array v_tables loop
-    v_report := kestrel_private.restore_table(v_table, v_company, v_report, v_fresh);
+    v_report := kestrel_private.restore_table(
+      v_table, case when v_table = any (v_part_tables)
+                    then array(select p.part from unnest(v_parts, v_part_tables) with ordinality p(part, tbl, n)
+                                where p.tbl = v_table order by p.n)
+                    else '{}' end,
+      v_company, v_report, v_fresh);
   end loop;
-  drop table pg_temp.restore_input;
   return v_report;
 end
 $$;
+
+drop function kestrel_private.take_staged_rows(uuid);
+drop function kestrel_private.restore_input_of_another_company(text, uuid);
