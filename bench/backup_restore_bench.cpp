@@ -1,6 +1,6 @@
 // backup_restore_bench: the business backup of a large company (10,000 invoices of 5 items, 5,000
 // expenses) streamed into its share file, beside the raw fetch of the same rows in the same run, and
-// the restore of that file into the same company, and once into the company emptied by the reset.
+// the restore of that file into the same company, and into the company emptied by the reset.
 //
 //   backup_restore_bench --url URL --anon-key KEY --email EMAIL --password PASSWORD [--runs N]
 //
@@ -102,17 +102,20 @@ int main(int argc, char **argv)
                 restoredRows += rows;
         });
 
-        // Once more into a company emptied by the reset: every row a new one.
+        // Into a company emptied by the reset, every row a new one: the reset before each run is not
+        // timed. Once was too few on a busy machine, where one run could be off by half.
         int freshRows = 0;
-        QElapsedTimer freshTimer;
-        runTask(DataExportService::deleteCurrentCompanyData(), kLimit);
-        freshTimer.start();
-        {
+        double freshMs = 1e300;
+        for (int run = 0; run < owner->runs; ++run) {
+            runTask(DataExportService::deleteCurrentCompanyData(), kLimit);
+            QElapsedTimer freshTimer;
+            freshTimer.start();
             const RestoreReport report = runTask(DataExportService::restoreFromBackup(document), kLimit);
+            freshMs = std::min(freshMs, double(freshTimer.nsecsElapsed()) / 1e6);
+            freshRows = 0;
             for (const auto &[table, rows] : report.rowsPerTable)
                 freshRows += rows;
         }
-        const double freshMs = double(freshTimer.nsecsElapsed()) / 1e6;
 
         std::printf("backup_restore_bench: best of %d runs\n", owner->runs);
         std::printf("%-34s %9.1f ms   peak +%7.1f MB   %.1f MB of answers\n", "raw fetch of the backup's rows",

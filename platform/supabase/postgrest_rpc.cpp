@@ -51,4 +51,15 @@ PostgrestFilterBuilder makeRpcBuilder(HttpGateway &gateway, PostgrestRequest bas
     return PostgrestFilterBuilder(gateway, std::move(request));
 }
 
+PostgrestFilterBuilder makeRpcBuilder(HttpGateway &gateway, PostgrestRequest base, const QString &function,
+                                      QByteArray argumentsJson)
+{
+    PostgrestRequest request = std::move(base);
+    request.path += QStringLiteral("/rpc/") + function;
+    request.method = "POST";
+    request.body = std::move(argumentsJson);
+    request.hasBody = true;
+    return PostgrestFilterBuilder(gateway, std::move(request));
+}
+
 } // namespace kestrel::supabase

@@ -25,5 +25,9 @@ struct RpcOptions {
 // apply to set-returning procedures; `single()` asks for exactly one row.
 PostgrestFilterBuilder makeRpcBuilder(HttpGateway &gateway, PostgrestRequest base, const QString &function,
                                       const RpcParams &params, const RpcOptions &options = {});
+// The same POST with the arguments already written as one JSON object (by
+// encoding::orderedObjectJson), so a large call can be written away from the caller's thread.
+PostgrestFilterBuilder makeRpcBuilder(HttpGateway &gateway, PostgrestRequest base, const QString &function,
+                                      QByteArray argumentsJson);
 
 } // namespace kestrel::supabase

@@ -33,6 +33,12 @@ PostgrestFilterBuilder SupabaseClient::rpc(const QString &function, const RpcPar
                           function, params, options);
 }
 
+PostgrestFilterBuilder SupabaseClient::rpcWithBody(const QString &function, QByteArray argumentsJson)
+{
+    return makeRpcBuilder(*m_gateway, PostgrestRequest::forPath(QStringLiteral("/rest/v1"), m_options.requestTimeout),
+                          function, std::move(argumentsJson));
+}
+
 RealtimeChannel *SupabaseClient::channel(const QString &name)
 {
     return m_realtime->channel(name);

@@ -32,6 +32,8 @@ public:
     PostgrestQueryBuilder from(const QString &table);
     // Parameters are sent in the order given.
     PostgrestFilterBuilder rpc(const QString &function, const RpcParams &params = {}, const RpcOptions &options = {});
+    // A POST call whose arguments are already written as one JSON object.
+    PostgrestFilterBuilder rpcWithBody(const QString &function, QByteArray argumentsJson);
 
     AuthClient &auth() { return *m_auth; }
     StorageClient &storage() { return *m_storage; }

@@ -8,16 +8,20 @@
 #include "app/core/ordered_json.h"
 #include "app/desktop/file_share_service.h"
 #include "app/core/supabase_service.h"
+#include "app/core/worker_task.h"
 #include "platform/supabase/storage_bucket.h"
 #include "platform/supabase/storage_client.h"
+#include "platform/supabase/query_encoding.h"
 #include "platform/supabase/supabase_client.h"
 
+#include <QCoroFuture>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QUuid>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -237,53 +241,97 @@ QList<QPair<QString, QJsonArray>> DataExportService::backupTableRows(QJsonObject
     return tables;
 }
 
+namespace {
+
+// The request bodies of rows [from, to) of one table, each below the limit on a request body.
+QList<QByteArray> stageBodies(const QString &restoreId, const QString &table, const QJsonArray &rows, qsizetype from,
+                              qsizetype to)
+{
+    QList<QByteArray> bodies;
+    QJsonArray part;
+    qsizetype partBytes = 0;
+    const auto close = [&] {
+        bodies.append(supabase::encoding::orderedObjectJson({{QStringLiteral("p_restore"), restoreId},
+                                                             {QStringLiteral("p_table"), table},
+                                                             {QStringLiteral("p_rows"), part}}));
+        part = QJsonArray();
+        partBytes = 0;
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const QJsonValue row = rows.at(i);
+        const qsizetype rowBytes = DataExportService::jsonBytesAtMost(row) + 1;
+        if (!part.isEmpty() && partBytes + rowBytes > DataExportService::kRequestBytes)
+            close();
+        part.append(row);
+        partBytes += rowBytes;
+    }
+    if (!part.isEmpty())
+        close();
+    return bodies;
+}
+
+} // namespace
+
 QCoro::Task<> DataExportService::stageRows(supabase::SupabaseClient &client, QString restoreId,
                                            QList<QPair<QString, QJsonArray>> tables)
 {
-    // Each part stays below the limit on a request body.
-    QList<QPair<QString, QJsonArray>> parts;
-    for (auto &[table, rows] : tables) {
-        QJsonArray part;
-        qsizetype partBytes = 0;
-        for (const QJsonValue &row : std::as_const(rows)) {
-            const qsizetype rowBytes = jsonBytesAtMost(row) + 1;
-            if (!part.isEmpty() && partBytes + rowBytes > kRequestBytes) {
-                parts.append({table, part});
-                part = QJsonArray();
-                partBytes = 0;
-            }
-            part.append(row);
-            partBytes += rowBytes;
+    // The parts are sized and written on the thread pool, a few slices of rows ahead of the calls,
+    // so writing the next parts overlaps the travel of the earlier ones.
+    struct Slice {
+        qsizetype table;
+        qsizetype from;
+        qsizetype to;
+    };
+    std::vector<Slice> slices;
+    for (qsizetype t = 0; t < tables.size(); ++t)
+        for (qsizetype from = 0; from < tables[t].second.size(); from += kRowsPerSlice)
+            slices.push_back({t, from, std::min(from + kRowsPerSlice, tables[t].second.size())});
+    std::vector<QFuture<QList<QByteArray>>> written(slices.size());
+    std::size_t started = 0;
+    const auto startWriting = [&](std::size_t upTo) {
+        for (; started < std::min(upTo, slices.size()); ++started) {
+            const Slice slice = slices[started];
+            written[started] = runOnWorker([restoreId, table = tables[slice.table].first,
+                                            rows = tables[slice.table].second, slice] {
+                return stageBodies(restoreId, table, rows, slice.from, slice.to);
+            });
         }
-        if (!part.isEmpty())
-            parts.append({table, part});
-        rows = QJsonArray();
-    }
+    };
 
     // A few parts travel at once; every call is settled before a failure goes on, so none is left on
     // its way.
     std::vector<QCoro::Task<supabase::PostgrestResponse>> calls;
-    calls.reserve(std::size_t(parts.size()));
     std::exception_ptr failure;
     std::size_t settled = 0;
-    for (qsizetype i = 0; i <= parts.size(); ++i) {
-        while (settled < calls.size() && (i == parts.size() || failure || calls.size() - settled >= kPartsInFlight)) {
-            try {
-                co_await std::move(calls[settled]);
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-            ++settled;
+    const auto settle = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(calls[settled]);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
         }
-        if (i == parts.size() || failure)
+        ++settled;
+    };
+    for (std::size_t s = 0; s < slices.size() && !failure; ++s) {
+        startWriting(s + kSlicesAhead);
+        QList<QByteArray> bodies;
+        try {
+            bodies = co_await written[s];
+        } catch (...) {
+            failure = std::current_exception();
             break;
-        const supabase::RpcParams stage{{QStringLiteral("p_restore"), restoreId},
-                                        {QStringLiteral("p_table"), parts[i].first},
-                                        {QStringLiteral("p_rows"), parts[i].second}};
-        calls.push_back(client.rpc(QStringLiteral("stage_backup_rows"), stage).execute());
-        parts[i].second = QJsonArray();
+        }
+        written[s] = QFuture<QList<QByteArray>>();
+        for (QByteArray &body : bodies) {
+            while (!failure && calls.size() - settled >= kPartsInFlight)
+                co_await settle();
+            if (failure)
+                break;
+            calls.push_back(client.rpcWithBody(QStringLiteral("stage_backup_rows"), std::move(body)).execute());
+        }
     }
+    while (settled < calls.size())
+        co_await settle();
     if (failure)
         std::rethrow_exception(failure);
 }

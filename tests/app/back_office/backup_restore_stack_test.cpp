@@ -243,11 +243,22 @@ TEST_F(BackupRestoreStackTest, AFileNamingAnotherOwnersRowsWritesNothing)
         EXPECT_EQ(superuserQuery("select count(*) from public.clients where company_id = $1::uuid", {company.toUtf8()}), "0")
             << "the rows before the failing one are gone with it";
     }
+
+    // Into a company the restore itself makes (after a reset) the same files fail alike, and not
+    // even the company is left behind.
+    runTask(DataExportService::deleteCurrentCompanyData());
+    const QByteArray owner = SupabaseService::currentUser()->id.toUtf8();
+    for (const QJsonObject &file : {takesARow, takesAChild, takesARowAfterMany}) {
+        const QString message = restoreFailure(file);
+        EXPECT_TRUE(message.contains("This backup holds records of another company")) << message.toStdString();
+        EXPECT_EQ(superuserQuery("select count(*) from public.companies where user_id = $1::uuid", {owner}), "0");
+    }
     EXPECT_EQ(digestOf(other), otherBefore);
 }
 
 // Large enough to reach the backend in parts, several at a time: children embedded in their
-// parents, a row named twice, rows naming different columns, an unknown member and a foreign path.
+// parents, a row named twice, rows naming different columns, an unknown member, a foreign path and
+// a table larger than one slice of the staging work.
 TEST_F(BackupRestoreStackTest, ALargeFileInPartsKeepsEveryRowOnceAndReportsAsASmallOne)
 {
     const QString company = signUp(QStringLiteral("large"));
@@ -282,9 +293,15 @@ TEST_F(BackupRestoreStackTest, ALargeFileInPartsKeepsEveryRowOnceAndReportsAsASm
     const QString firstId = again.value("id").toString();
     const QString secondId = withoutNotes.value("id").toString();
 
+    // More rows of one table than go to one slice of the staging work: every slice arrives.
+    QJsonArray expenses;
+    for (qsizetype i = 0; i <= DataExportService::kRowsPerSlice; ++i)
+        expenses.append(QJsonObject{{"id", uuid()}, {"amount", double(i)}, {"date", "2025-01-05"}, {"category", "travel"}});
+
     const QJsonObject file{{"_meta", QJsonObject{{"app", "Kestrel SA"}}},
                            {"company", QJsonObject{{"name", "Large (Pty) Ltd"}}},
                            {"invoices", invoices},
+                           {"expenses", expenses},
                            {"documents", QJsonArray{QJsonObject{{"id", uuid()}, {"name", "Deed"}, {"storage_path", "elsewhere/deed.pdf"}}}}};
     ASSERT_GT(QJsonDocument(file).toJson(QJsonDocument::Compact).size(), 2 * DataExportService::kRequestBytes);
 
@@ -292,6 +309,7 @@ TEST_F(BackupRestoreStackTest, ALargeFileInPartsKeepsEveryRowOnceAndReportsAsASm
     EXPECT_EQ(report.rowsOf("invoices"), 1500);
     EXPECT_EQ(report.rowsOf("invoice_items"), 3000);
     EXPECT_EQ(report.rowsOf("documents"), 1);
+    EXPECT_EQ(report.rowsOf("expenses"), DataExportService::kRowsPerSlice + 1);
     EXPECT_EQ(report.droppedColumns, (QMap<QString, QStringList>{{"invoices", {"shoe_size"}}}));
     EXPECT_EQ(report.emptiedDocumentPaths, QStringList{"elsewhere/deed.pdf"});
 
@@ -312,6 +330,8 @@ TEST_F(BackupRestoreStackTest, ALargeFileInPartsKeepsEveryRowOnceAndReportsAsASm
     EXPECT_EQ(superuserQuery("select count(*) from public.invoices where company_id = $1::uuid and notes is not null", {id}),
               "1499");
     EXPECT_EQ(superuserQuery("select name from public.companies where id = $1::uuid", {id}), "Large (Pty) Ltd");
+    EXPECT_EQ(superuserQuery("select count(distinct amount) from public.expenses where company_id = $1::uuid", {id}),
+              QByteArray::number(DataExportService::kRowsPerSlice + 1));
 
     // The same file again changes nothing and still reports every row.
     const QByteArray before = digestOf(company);

@@ -78,6 +78,7 @@ const WireCase kOfficial[] = {
     {"rpc_select", "POST", "/rest/v1/rpc/fn", "select=id%2Ctitle&id=gt.1", "return=representation", "", "application/json", "{\"author\":\"Ann\"}"},
     {"rpc_single", "POST", "/rest/v1/rpc/fn", "", "", "application/vnd.pgrst.object+json", "application/json", "{\"author\":\"Bob\"}"},
     {"rpc_count", "POST", "/rest/v1/rpc/fn", "", "count=exact", "", "application/json", "{\"a\":1}"},
+    {"rpc_written", "POST", "/rest/v1/rpc/fn", "", "", "", "application/json", "{\"_b\":[1,2],\"_a\":\"x\"}"},
 };
 
 using Build = std::function<PostgrestFilterBuilder(SupabaseClient &)>;
@@ -159,6 +160,7 @@ QHash<QString, Build> builderCalls()
         return db.rpc("fn", {{"_ref", "ABC"}, {"_b", 2}, {"_a", QJsonValue::Null}});
     };
     calls["rpc_empty"] = [](SupabaseClient &db) { return db.rpc("fn"); };
+    calls["rpc_written"] = [](SupabaseClient &db) { return db.rpcWithBody("fn", R"({"_b":[1,2],"_a":"x"})"); };
     calls["rpc_get"] = [](SupabaseClient &db) {
         return db.rpc("fn", {{"a", 1}, {"arr", QJsonArray{1, 2}}}, RpcOptions{.get = true});
     };
