@@ -8,7 +8,6 @@
 #include "app/core/ordered_json.h"
 #include "app/desktop/file_share_service.h"
 #include "app/core/supabase_service.h"
-#include "app/core/worker_task.h"
 #include "platform/supabase/storage_bucket.h"
 #include "platform/supabase/storage_client.h"
 #include "platform/supabase/query_encoding.h"
@@ -19,6 +18,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QIODevice>
 
 #include <algorithm>
@@ -291,8 +291,8 @@ QCoro::Task<> DataExportService::stageRows(supabase::SupabaseClient &client, QSt
     const auto startWriting = [&](std::size_t upTo) {
         for (; started < std::min(upTo, slices.size()); ++started) {
             const Slice slice = slices[started];
-            written[started] = runOnWorker([restoreId, table = tables[slice.table].first,
-                                            rows = tables[slice.table].second, slice] {
+            written[started] = QtConcurrent::run([restoreId, table = tables[slice.table].first,
+                                                 rows = tables[slice.table].second, slice] {
                 return stageBodies(restoreId, table, rows, slice.from, slice.to);
             });
         }
