@@ -12,28 +12,23 @@ if(kestrel_cases)
     set_tests_properties(${kestrel_gallery_cases} PROPERTIES LABELS "${kestrel_labels};gallery")
   endif()
 endif()
-# Cases that count employees' notices, or take the right to write them away for a moment, run one at
-# a time: a notice written while another case has revoked that right is lost.
-if(kestrel_cases)
-  set(kestrel_notice_cases)
+# Sets `property` to `value` on the cases whose names match `pattern`.
+function(kestrel_set_on_matching pattern property value)
+  set(matching)
   foreach(kestrel_case IN LISTS kestrel_cases)
-    if(kestrel_case MATCHES "\\..*(EmployeesHear|Notice)")
-      list(APPEND kestrel_notice_cases "${kestrel_case}")
+    if(kestrel_case MATCHES "${pattern}")
+      list(APPEND matching "${kestrel_case}")
     endif()
   endforeach()
-  if(kestrel_notice_cases)
-    set_tests_properties(${kestrel_notice_cases} PROPERTIES RESOURCE_LOCK companion_notifications)
+  if(matching)
+    set_tests_properties(${matching} PROPERTIES ${property} "${value}")
   endif()
-endif()
-# Cases that fill in the demo company run one at a time: two fillings at once race on the demo owner.
+endfunction()
+
 if(kestrel_cases)
-  set(kestrel_demo_cases)
-  foreach(kestrel_case IN LISTS kestrel_cases)
-    if(kestrel_case MATCHES "\\..*DemoCompany")
-      list(APPEND kestrel_demo_cases "${kestrel_case}")
-    endif()
-  endforeach()
-  if(kestrel_demo_cases)
-    set_tests_properties(${kestrel_demo_cases} PROPERTIES RESOURCE_LOCK demo_company)
-  endif()
+  # Cases that count employees' notices, or take the right to write them away for a moment, run one
+  # at a time: a notice written while another case has revoked that right is lost.
+  kestrel_set_on_matching("\\..*(EmployeesHear|Notice)" RESOURCE_LOCK companion_notifications)
+  # Cases that fill in the demo company run one at a time: two fillings at once race on the demo owner.
+  kestrel_set_on_matching("\\..*DemoCompany" RESOURCE_LOCK demo_company)
 endif()
