@@ -229,11 +229,6 @@ void ScreenPage::showMessage(const QString &text, bool error, std::chrono::milli
     KtMessageBar::showMessage(this, text, error ? KtMessageBar::Tone::Error : KtMessageBar::Tone::Neutral, duration);
 }
 
-QString ScreenPage::tint(const QColor &colour, double alpha)
-{
-    return AppColors::css(colour, alpha);
-}
-
 void ScreenPage::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), AppColors::surfaceBg());

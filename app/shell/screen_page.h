@@ -55,8 +55,6 @@ public:
 
 protected:
     QVBoxLayout *column() const { return m_column; }
-    // The colour at the given opacity, for a style sheet: the tinted notices and their borders.
-    static QString tint(const QColor &colour, double alpha);
 
     void paintEvent(QPaintEvent *event) override;
 

@@ -83,7 +83,7 @@ void ExpensesScreen::setupSummary()
     m_notice->setIcon(MaterialIcon::icon(QStringLiteral("check_circle"), AppColors::danger(), 20));
     m_notice->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px;"
                                            " padding: 12px 14px; text-align: left; color: %3; }")
-                                .arg(tint(AppColors::danger(), 0.08), tint(AppColors::danger(), 0.35),
+                                .arg(AppColors::css(AppColors::danger(), 0.08), AppColors::css(AppColors::danger(), 0.35),
                                      AppColors::danger().name()));
     m_notice->hide();
     connect(m_notice, &QPushButton::clicked, this, [this] { detach(load(), this); });

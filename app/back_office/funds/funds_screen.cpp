@@ -103,7 +103,7 @@ QWidget *FundsScreen::setupNotice()
     m_notice->setAttribute(Qt::WA_StyledBackground);
     m_notice->setStyleSheet(QStringLiteral("#openingBalanceNotice { background: %1; border: 1px solid %2;"
                                            " border-radius: 12px; }")
-                                .arg(tint(AppColors::warning(), 0.12), tint(AppColors::warning(), 0.35)));
+                                .arg(AppColors::css(AppColors::warning(), 0.12), AppColors::css(AppColors::warning(), 0.35)));
     auto *row = new QHBoxLayout(m_notice);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);

@@ -234,7 +234,7 @@ void SarsReportingScreen::redraw()
         const QColor primary = AppColors::primary();
         if (active)
             row->setStyleSheet(QStringLiteral("#activeBracket { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                   .arg(tint(primary, 0.08), tint(primary, 0.3)));
+                                   .arg(AppColors::css(primary, 0.08), AppColors::css(primary, 0.3)));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(8);

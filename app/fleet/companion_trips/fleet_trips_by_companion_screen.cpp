@@ -146,7 +146,7 @@ QWidget *FleetTripsByCompanionScreen::banner()
     auto *frame = new QFrame(m_content);
     frame->setObjectName(QStringLiteral("tripsBanner"));
     frame->setStyleSheet(QStringLiteral("QFrame#tripsBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(tint(primary, 0.08), tint(primary, 0.2)));
+                             .arg(AppColors::css(primary, 0.08), AppColors::css(primary, 0.2)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 14, 12, 14);
     row->setSpacing(0);
@@ -164,7 +164,7 @@ QWidget *FleetTripsByCompanionScreen::banner()
         if (!first) {
             auto *divider = new QFrame(frame);
             divider->setFixedSize(1, 40);
-            divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(tint(primary, 0.2)));
+            divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppColors::css(primary, 0.2)));
             row->addWidget(divider);
         }
         first = false;
@@ -205,7 +205,7 @@ QWidget *FleetTripsByCompanionScreen::driverCard(const TripSummaryRow &row)
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700; font-size: 16px;")
-                              .arg(tint(AppColors::primary(), 0.12), AppColors::primary().name()));
+                              .arg(AppColors::css(AppColors::primary(), 0.12), AppColors::primary().name()));
     head->addWidget(avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
